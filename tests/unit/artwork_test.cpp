@@ -347,35 +347,56 @@ TEST(PictureAt2x, OutlineIsDrawnAtItsOwnResolution) {
   EXPECT_GE(share, 0.35);
 }
 
-TEST(Icon, IsOne32By32SixteenColourImage) {
+TEST(Icon, HoldsA32By32SixteenColourImageAndA64By64OneWithAlpha) {
   const auto bytes = assets::IconIco();
-  ASSERT_GE(bytes.size(), 22u);
-  EXPECT_EQ(bytes[4] | (bytes[5] << 8), 1);  // one image
+  ASSERT_GE(bytes.size(), 6u + 2 * 16);
+  EXPECT_EQ(bytes[4] | (bytes[5] << 8), 2);  // two images
+  // The directory entries: width, height, colours, bits a pixel.
   EXPECT_EQ(bytes[6], 32);
   EXPECT_EQ(bytes[7], 32);
-  EXPECT_EQ(bytes[12], 4);  // bits a pixel
+  EXPECT_EQ(bytes[8], 16);
+  EXPECT_EQ(bytes[12], 4);
+  EXPECT_EQ(bytes[22], 64);
+  EXPECT_EQ(bytes[23], 64);
+  EXPECT_EQ(bytes[24], 0);
+  EXPECT_EQ(bytes[28], 32);
 
-  const auto icon = platform::DecodeIco(bytes);
-  ASSERT_TRUE(icon);
-  ASSERT_EQ(icon->width, 32);
-  ASSERT_EQ(icon->height, 32);
+  const auto icons = platform::DecodeIco(bytes);
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0].width, 32);
+  EXPECT_EQ(icons[0].height, 32);
+  EXPECT_EQ(icons[1].width, 64);
+  EXPECT_EQ(icons[1].height, 64);
 }
 
-TEST(Icon, ShowsTwoEyesAcrossTheMiddleRows) {
-  const auto icon = platform::DecodeIco(assets::IconIco());
-  ASSERT_TRUE(icon);
+// Both images show the same eyes, the 64 x 64 one at twice the size.
+class IconEyes : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    const auto icons = platform::DecodeIco(assets::IconIco());
+    ASSERT_EQ(icons.size(), 2u);
+    image_ = icons[static_cast<std::size_t>(GetParam() - 1)];
+    ASSERT_EQ(image_.width, 32 * GetParam());
+  }
+  std::uint32_t At(int x, int y) const { return image_.argb[Index(x, y, image_.width)]; }
+  platform::IconImage image_;
+};
+
+TEST_P(IconEyes, ShowsTwoEyesAcrossTheMiddleRows) {
+  const int s = GetParam(), size = image_.width;
   constexpr std::uint32_t kWhite = 0xFFFFFFFF, kBlue = 0xFF0000FF, kDarkBlue = 0xFF000080;
   // Per half of the icon: white, blue and dark blue pixels seen.
   std::array<std::array<int, 3>, 2> seen{};
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      const std::uint32_t p = icon->argb[Index(x, y, 32)];
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const std::uint32_t p = At(x, y);
       if ((p >> 24) == 0) {
         EXPECT_EQ(p, 0u) << "see-through pixel with a colour at " << x << "," << y;
         continue;
       }
-      EXPECT_TRUE(y >= 10 && y <= 19) << "opaque pixel outside the eye rows at " << x << "," << y;
-      auto& half = seen[x < 16 ? 0 : 1];
+      EXPECT_TRUE(y >= 10 * s && y < 20 * s)
+          << "opaque pixel outside the eye rows at " << x << "," << y;
+      auto& half = seen[x < size / 2 ? 0 : 1];
       half[0] += p == kWhite;
       half[1] += p == kBlue;
       half[2] += p == kDarkBlue;
@@ -386,6 +407,49 @@ TEST(Icon, ShowsTwoEyesAcrossTheMiddleRows) {
     EXPECT_GT(seen[half][1], 0) << "no blue iris in half " << half;
     EXPECT_GT(seen[half][2], 0) << "no dark blue pupil in half " << half;
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, IconEyes, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Of" + std::to_string(32 * param.param) + "Pixels";
+                         });
+
+// The 64 x 64 eyes are drawn at that size: smooth, partly see-through edges,
+// not the 32 x 32 pixels doubled; yet they cover what the small ones cover.
+TEST(Icon, LargeImageIsDrawnAtItsOwnSize) {
+  const auto icons = platform::DecodeIco(assets::IconIco());
+  ASSERT_EQ(icons.size(), 2u);
+  const platform::IconImage& small = icons[0];
+  const platform::IconImage& large = icons[1];
+  ASSERT_EQ(small.width, 32);
+  ASSERT_EQ(large.width, 64);
+  auto opaque = [&](int x, int y) { return (small.argb[Index(x, y, 32)] >> 24) != 0; };
+  int partlySeeThrough = 0, mixedBlocks = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      bool uniform = true;
+      for (int j = std::max(0, y - 1); j <= std::min(31, y + 1); ++j) {
+        for (int i = std::max(0, x - 1); i <= std::min(31, x + 1); ++i) {
+          uniform = uniform && opaque(i, j) == opaque(x, y);
+        }
+      }
+      std::array<std::uint32_t, 4> block{};
+      for (int k = 0; k < 4; ++k) {
+        block[static_cast<std::size_t>(k)] = large.argb[Index(2 * x + k % 2, 2 * y + k / 2, 64)];
+        const std::uint32_t alpha = block[static_cast<std::size_t>(k)] >> 24;
+        partlySeeThrough += alpha > 0 && alpha < 255;
+        if (uniform) {
+          EXPECT_EQ(alpha, opaque(x, y) ? 255u : 0u)
+              << "at " << 2 * x + k % 2 << "," << 2 * y + k / 2 << " of the 64 x 64 image";
+        }
+      }
+      mixedBlocks += std::count(block.begin(), block.end(), block[0]) != 4;
+    }
+  }
+  std::cout << "64 x 64 icon: " << partlySeeThrough << " partly see-through pixels, " << mixedBlocks
+            << " of its 2 x 2 blocks not of one colour\n";
+  EXPECT_GT(partlySeeThrough, 0) << "hard, jagged edges";
+  EXPECT_GT(mixedBlocks, 100) << "looks like the 32 x 32 image with its pixels doubled";
 }
 
 }  // namespace
