@@ -951,6 +951,7 @@ bool KeepShapeRules(const Frame& f, std::vector<bool>& dog, const std::vector<Fi
       for (int piece = 0; piece < pieces; ++piece) {
         if (piece == keep || !pinned[piece]) continue;
         if (!JoinPiece(f, dog, label, piece, goal, parent, true)) return false;
+        std::fprintf(stderr, "%dx: joined a loose piece to the head\n", f.scale);
         changed = true;
       }
       for (std::size_t k = 0; k < dog.size(); ++k) {
@@ -976,6 +977,7 @@ bool KeepShapeRules(const Frame& f, std::vector<bool>& dog, const std::vector<Fi
     for (int hole = 0; hole < holes; ++hole) {
       if (open[hole] || !pinned[hole]) continue;
       if (!JoinPiece(f, dog, label, hole, open, parent, false)) return false;
+      std::fprintf(stderr, "%dx: opened a hole to the background\n", f.scale);
       changed = true;
     }
     for (std::size_t k = 0; k < dog.size(); ++k) {
