@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/x11/error_kinds.h"
 #include "platform/x11/monitors.h"
 
 namespace platform::x11 {
@@ -26,10 +27,15 @@ void Say(const std::string& line) {
 }
 
 int ReportError(Display* display, XErrorEvent* error) {
-  // A failed request costs that one effect; the program goes on.
+  // A failed request costs that one effect; the program goes on. Each kind
+  // of failure is told once: one that recurs every tick would otherwise fill
+  // the session's log.
+  static ErrorKinds told;
+  if (!told.First(error->request_code, error->error_code)) return 0;
   char text[256] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
-  Say("X request " + std::to_string(error->request_code) + " failed: " + text);
+  Say("X request " + std::to_string(error->request_code) + " failed: " + text +
+      " (said once for this request and error)");
   return 0;
 }
 
