@@ -356,14 +356,18 @@ void X11System::BeginMove(Hwnd window) {
   int windowX = 0;
   int windowY = 0;
   unsigned int mask = 0;
-  XQueryPointer(display_, root_, &rootReturn, &child, &now.x, &now.y, &windowX, &windowY, &mask);
-  // Like a press on a title bar: the move lasts while the left button is
-  // held; if it already came up, there is nothing to move.
-  if ((mask & Button1Mask) == 0) return;
   const int grabbed = XGrabPointer(display_, form->id, False,
                                    ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                    GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
   if (grabbed != GrabSuccess) return;
+  // Like a press on a title bar: the move lasts while the left button is
+  // held. Asked once the grab holds: a release from now on comes to us, and
+  // one before it (while the press's own grab was let go) shows here.
+  XQueryPointer(display_, root_, &rootReturn, &child, &now.x, &now.y, &windowX, &windowY, &mask);
+  if ((mask & Button1Mask) == 0) {
+    XUngrabPointer(display_, CurrentTime);
+    return;
+  }
   move_ = Move{form->id, pressRoot_.value_or(now), RootPosition(*form)};
   Follow(now.x, now.y);
 }
@@ -457,6 +461,11 @@ void X11System::Handle(XEvent& event) {
         XPeekEvent(display_, &next);
         if (next.type != MotionNotify) break;
         XNextEvent(display_, &latest);
+      }
+      // The button came up where we did not see it: the move is over.
+      if ((latest.xmotion.state & Button1Mask) == 0) {
+        EndMove();
+        break;
       }
       Follow(latest.xmotion.x_root, latest.xmotion.y_root);
       break;

@@ -102,6 +102,13 @@ class Desktop {
   void WatchNewWindows();
   int NewWindows();
 
+  // While grabbed, the server handles this connection's requests alone;
+  // everyone else's wait.
+  void GrabServer();
+  void UngrabServer();
+  // True when nobody holds the pointer: no grab, not even a press's own.
+  bool PointerFree();
+
   // Ends the X server under everyone's feet.
   void StopServer();
 
