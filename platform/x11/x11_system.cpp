@@ -128,7 +128,24 @@ X11System::~X11System() {
 // --- application and screen ---
 
 bool X11System::PreviousInstance() {
-  return !lock_.Acquire(executable_);
+  // Only a lock of this user's own, held, means another copy runs; without
+  // one the program runs rather than not at all.
+  const std::string path = LockFilePath(executable_);
+  switch (lock_.AcquireFile(path)) {
+    case InstanceLock::Outcome::Taken:
+      return false;
+    case InstanceLock::Outcome::HeldByOther:
+      return true;
+    case InstanceLock::Outcome::NotOurs:
+      Say("the lock file " + path +
+          " belongs to another user or others may change it; starting without the one-copy "
+          "check");
+      return false;
+    case InstanceLock::Outcome::Unavailable:
+      Say("cannot make the lock file " + path + "; starting without the one-copy check");
+      return false;
+  }
+  return false;
 }
 
 std::string X11System::AppFolder() {

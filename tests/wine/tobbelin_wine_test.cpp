@@ -381,6 +381,24 @@ TEST_F(WineTest, SecondStartEndsAtOnceAndLeavesTheFirstRunning) {
   EXPECT_TRUE(first.Running());
 }
 
+TEST_F(WineTest, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
+  // What a copy started with more rights (elevated) leaves in the session:
+  // the name taken by a mutex that this copy is denied.
+  const auto held = run->wine.root() / "lockout.txt";
+  std::filesystem::remove(held);
+  const auto holder =
+      run->wine.StartTool({run->probe, "lockout", "Local\\Tobbelin.RunningCopy", "20000"}, held);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(held).find("held") != std::string::npos; },
+                        milliseconds(10000)))
+      << ReadFile(held);
+  const auto folder = run->wine.NewFolder("lockedout");
+  Process& program = Start(folder);
+  EXPECT_EQ(program.Wait(milliseconds(10000)), 0);
+  EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
+  EXPECT_FALSE(std::filesystem::exists(folder / "tobbelin.ini"));
+  holder->Kill();
+}
+
 }  // namespace
 }  // namespace wine_test
 
