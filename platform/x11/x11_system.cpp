@@ -407,6 +407,14 @@ void X11System::EndMove() {
 
 // --- events ---
 
+void X11System::Destroyed(Window id) {
+  if (Find(static_cast<Hwnd>(id)) == nullptr) return;
+  // Its grab went with it.
+  if (move_ && move_->window == id) move_.reset();
+  windows_.erase(id);
+  if (sink_ != nullptr) sink_->OnWindowGone(static_cast<Hwnd>(id));
+}
+
 void X11System::StartTimer(Hwnd window, int timerId, int intervalMs) {
   timers_.Start(window, timerId, std::chrono::milliseconds(intervalMs),
                 TimerSchedule::Clock::now());
@@ -487,11 +495,16 @@ void X11System::Handle(XEvent& event) {
       Follow(latest.xmotion.x_root, latest.xmotion.y_root);
       break;
     }
+    case DestroyNotify:
+      Destroyed(event.xdestroywindow.window);
+      break;
     case ClientMessage:
-      // Closed by the window manager: end without saving, like an interrupt.
+      // Closed by the window manager: the window goes, as if destroyed from
+      // outside; what follows is the form runtime's to decide.
       if (event.xclient.message_type == atoms_.wmProtocols &&
-          static_cast<Atom>(event.xclient.data.l[0]) == atoms_.wmDeleteWindow) {
-        quit_ = true;
+          static_cast<Atom>(event.xclient.data.l[0]) == atoms_.wmDeleteWindow &&
+          Find(static_cast<Hwnd>(event.xclient.window)) != nullptr) {
+        XDestroyWindow(display_, event.xclient.window);
       }
       break;
     default:

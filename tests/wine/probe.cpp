@@ -3,6 +3,7 @@
 // input produces under Wine, or to stand in for another copy.
 //   probe facts <class>     prints the window's styles and state, one line
 //   probe ncdblclk <class>  sends it a double-click on a caption
+//   probe close <class>     closes it, as a task manager does
 //   probe lockout <name> <ms>  holds a mutex of that name that nobody may
 //                           open, as a copy with more rights does, for <ms>
 // Exit code 0 when done, 2 when no window of that class exists, 3 when the
@@ -38,6 +39,12 @@ int CaptionDoubleClick(HWND window) {
   return 0;
 }
 
+int Close(HWND window) {
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutA(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &result);
+  return 0;
+}
+
 int LockOut(const char* name, DWORD ms) {
   // An empty access list: nobody, not even this user, may open it.
   SECURITY_DESCRIPTOR sd{};
@@ -65,7 +72,7 @@ int main(int argc, char** argv) {
   }
   if (argc != 3) {
     static_cast<void>(
-        std::fputs("usage: probe facts|ncdblclk <window class>\n"
+        std::fputs("usage: probe facts|ncdblclk|close <window class>\n"
                    "       probe lockout <mutex name> <milliseconds>\n",
                    stderr));
     return 1;
@@ -77,5 +84,6 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "facts") == 0) return Facts(window);
   if (std::strcmp(argv[1], "ncdblclk") == 0) return CaptionDoubleClick(window);
+  if (std::strcmp(argv[1], "close") == 0) return Close(window);
   return 1;
 }

@@ -375,6 +375,19 @@ void Desktop::Close(WindowId window) {
   XSync(x_->display, False);
 }
 
+void Desktop::AskToClose(WindowId window) {
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = window;
+  request.xclient.message_type = Intern("_NET_CLOSE_WINDOW");
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = CurrentTime;
+  request.xclient.data.l[1] = 2;  // from a pager: obeyed at once
+  XSendEvent(x_->display, x_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &request);
+  XSync(x_->display, False);
+}
+
 void Desktop::GrabServer() {
   XGrabServer(x_->display);
   XSync(x_->display, False);

@@ -90,7 +90,11 @@ class Desktop {
   WindowId OpenWindow(int x, int y, int width, int height, platform::Colour colour,
                       bool overrideRedirect);
 
+  // Destroys a window from outside, as a misbehaving tool may.
   void Close(WindowId window);
+  // Asks the window manager to close a window (_NET_CLOSE_WINDOW), as a
+  // pager or a close button does.
+  void AskToClose(WindowId window);
   // Asks for a top-level window to go elsewhere, as another program may.
   void MoveWindow(WindowId window, int x, int y);
   // Returns once the window manager has handled everything that happened
