@@ -16,7 +16,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // new bytes, never a mix or a truncated file: the new text goes to a file
 // beside it that is then renamed over it. Refuses (false) where the file
 // itself may not be written, keeps the file's permissions, and writes through
-// a symbolic link to its target.
+// a symbolic link to its target, also one that does not exist yet. Removes
+// the temporary copies that writers killed mid-write left behind.
 bool ReplaceFile(const std::string& path, const std::string& contents);
 
 // The long form of a path: POSIX has no short names, so an existing path, or
