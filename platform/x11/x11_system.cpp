@@ -16,6 +16,7 @@
 #include "platform/failure.h"
 #include "platform/x11/error_kinds.h"
 #include "platform/x11/monitors.h"
+#include "platform/x11/xwayland.h"
 
 namespace platform::x11 {
 
@@ -343,6 +344,12 @@ void X11System::ApplyShape(Hwnd window, const Region* shape) {
 // --- pointer and moves ---
 
 POINT X11System::PointerPosition() {
+  if (compositor_) {
+    if (const std::optional<POINT> root = compositor_->Position()) {
+      const RECT origin = Primary();
+      return {root->x - origin.left, root->y - origin.top};
+    }
+  }
   Window rootReturn = 0;
   Window child = 0;
   int x = 0;
@@ -521,6 +528,9 @@ int X11System::RunMessageLoop() {
   for (auto& entry : windows_) {
     if (entry.second.showRequested) Map(entry.second);
   }
+  // XWayland sees the pointer only over X11 windows; a helper of the
+  // compositor may tell where it is elsewhere.
+  if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect();
   const int fd = XConnectionNumber(display_);
   while (!quit_) {
     while (!quit_ && XPending(display_) > 0) {
@@ -536,8 +546,11 @@ int X11System::RunMessageLoop() {
       continue;  // events that came meanwhile go first
     }
     XFlush(display_);
-    pollfd wait{fd, POLLIN, 0};
-    ::poll(&wait, 1, timers_.MillisUntilNext(now).value_or(-1));
+    int timeout = timers_.MillisUntilNext(now).value_or(-1);
+    pollfd wait[2] = {{fd, POLLIN, 0}, {-1, 0, 0}};
+    if (compositor_) wait[1] = compositor_->PollEntry(timeout);
+    ::poll(wait, compositor_ ? 2 : 1, timeout);
+    if (compositor_) compositor_->Dispatch(wait[1].revents);
   }
   XFlush(display_);
   return 0;

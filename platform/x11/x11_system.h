@@ -12,6 +12,7 @@
 
 #include "platform/posix/emulated_system.h"
 #include "platform/x11/click_tracker.h"
+#include "platform/x11/compositor_pointer.h"
 #include "platform/x11/instance_lock.h"
 #include "platform/x11/timer_schedule.h"
 #include "platform/x11/window_image.h"
@@ -114,6 +115,8 @@ class X11System final : public posix::EmulatedSystem {
   std::optional<POINT> pressRoot_;  // while a press is being delivered
   EventSink* sink_ = nullptr;
   bool quit_ = false;
+  // Under XWayland, while the loop runs: the pointer as the compositor sees it.
+  std::unique_ptr<CompositorPointer> compositor_;
 };
 
 }  // namespace platform::x11

@@ -1,0 +1,326 @@
+#include "platform/x11/compositor_pointer.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+
+#include "platform/x11/kwin_script.h"
+#include "platform/x11/sd_bus_library.h"
+
+namespace assets {
+// compositor/kwin_pointer.js, built in.
+std::span<const std::uint8_t> KwinPointerScript();
+}  // namespace assets
+
+namespace platform::x11 {
+
+namespace {
+
+using Clock = PointerAnswers::Clock;
+
+// Names under tobbelin.invalid, reversed: a domain no one else can own.
+constexpr const char* kPath = "/invalid/tobbelin/Pointer";
+constexpr const char* kGnomeName = "invalid.tobbelin.Pointer";  // the extension
+constexpr const char* kGnomeInterface = "invalid.tobbelin.Pointer";
+constexpr const char* kSinkInterface = "invalid.tobbelin.PointerSink";  // ours, for KWin
+constexpr const char* kKwinName = "org.kde.KWin";
+constexpr const char* kDbusName = "org.freedesktop.DBus";
+constexpr const char* kDbusPath = "/org/freedesktop/DBus";
+
+constexpr std::uint64_t kCallTimeoutUs = 2'000'000;
+constexpr auto kScriptCheckPeriod = std::chrono::seconds(2);
+
+std::uint64_t MonotonicMicroseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000u +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
+// Where KWin reads the script from: the user's runtime folder, else /tmp.
+std::string ScriptFilePath() {
+  const std::string name = "kwin-" + std::to_string(::getpid()) + ".js";
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
+  if (runtime != nullptr && *runtime == '/') return std::string(runtime) + "/tobbelin-" + name;
+  return "/tmp/tobbelin-" + std::to_string(::getuid()) + "-" + name;
+}
+
+// A new file only the user may read: one left by a dead process of the same
+// id goes first, one that is not ours stops it.
+bool WriteNewFile(const std::string& path, const std::string& text) {
+  static_cast<void>(::unlink(path.c_str()));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool closed = ::close(fd) == 0;
+  if (done == text.size() && closed) return true;
+  static_cast<void>(::unlink(path.c_str()));
+  return false;
+}
+
+}  // namespace
+
+// sd-bus's callbacks, each handing the message to one of the handlers.
+struct BusCallbacks {
+  template <bool (CompositorPointer::*handler)(sd_bus_message*)>
+  static int To(sd_bus_message* message, void* self, sd_bus_error* /*error*/) {
+    return (static_cast<CompositorPointer*>(self)->*handler)(message) ? 1 : 0;
+  }
+};
+
+std::unique_ptr<CompositorPointer> CompositorPointer::Connect() {
+  const SdBusLibrary* bus = LoadSdBus();
+  if (bus == nullptr) return nullptr;
+  sd_bus* connection = nullptr;
+  // Connects without waiting: the greeting goes out with the first messages.
+  if (bus->open_user(&connection) < 0) return nullptr;
+  return std::unique_ptr<CompositorPointer>(new CompositorPointer(*bus, connection));
+}
+
+CompositorPointer::CompositorPointer(const SdBusLibrary& bus, sd_bus* connection)
+    : bus_(bus), connection_(connection) {
+  bus_.set_method_call_timeout(connection_, kCallTimeoutUs);
+  // GNOME: the extension's name, now and whenever it comes or goes.
+  const std::string match = std::string("type='signal',sender='") + kDbusName + "',path='" +
+                            kDbusPath + "',interface='" + kDbusName +
+                            "',member='NameOwnerChanged',arg0='" + kGnomeName + "'";
+  bus_.add_match_async(connection_, nullptr, match.c_str(),
+                       BusCallbacks::To<&CompositorPointer::OnOwnerChanged>, nullptr, this);
+  bus_.call_method_async(connection_, nullptr, kDbusName, kDbusPath, kDbusName, "GetNameOwner",
+                         BusCallbacks::To<&CompositorPointer::OnGnomeOwner>, this, "s", kGnomeName);
+  // KDE: where the KWin script pushes to; the script is loaded once KWin is
+  // known to be there.
+  bus_.add_object(connection_, nullptr, kPath, BusCallbacks::To<&CompositorPointer::OnCall>, this);
+  bus_.call_method_async(connection_, nullptr, kDbusName, kDbusPath, kDbusName, "GetNameOwner",
+                         BusCallbacks::To<&CompositorPointer::OnKwinOwner>, this, "s", kKwinName);
+}
+
+CompositorPointer::~CompositorPointer() {
+  if (connection_ != nullptr) {
+    // Also while it is being loaded: KWin handles the calls in order.
+    if (!scriptName_.empty()) {
+      bus_.call_method_async(connection_, nullptr, kKwinName, "/Scripting",
+                             "org.kde.kwin.Scripting", "unloadScript", nullptr, nullptr, "s",
+                             scriptName_.c_str());
+    }
+    Flush();
+    Close();
+  }
+  RemoveScriptFile();
+}
+
+void CompositorPointer::Close() {
+  // A push left unanswered fails for KWin when we leave the bus.
+  if (push_ != nullptr) bus_.message_unref(push_);
+  push_ = nullptr;
+  // Pending calls go with the connection; their callbacks never run.
+  bus_.close_unref(connection_);
+  connection_ = nullptr;
+  answers_.HelperPresent(false);
+}
+
+void CompositorPointer::Flush() {
+  const auto end = Clock::now() + std::chrono::milliseconds(200);
+  std::uint64_t queued = 0;
+  while (bus_.get_n_queued_write(connection_, &queued) >= 0 && queued > 0) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd wait{bus_.get_fd(connection_), static_cast<short>(bus_.get_events(connection_)), 0};
+    ::poll(&wait, 1, static_cast<int>(left));
+    if (bus_.process(connection_, nullptr) < 0) return;
+  }
+}
+
+// --- the event loop ---
+
+pollfd CompositorPointer::PollEntry(int& timeoutMs) const {
+  if (connection_ == nullptr) return {-1, 0, 0};
+  std::uint64_t deadline = 0;
+  if (bus_.get_timeout(connection_, &deadline) >= 0 && deadline != UINT64_MAX) {
+    const std::uint64_t now = MonotonicMicroseconds();
+    const auto wait = static_cast<int>(deadline <= now ? 0 : (deadline - now + 999) / 1000);
+    if (timeoutMs < 0 || wait < timeoutMs) timeoutMs = wait;
+  }
+  const int events = bus_.get_events(connection_);
+  return {bus_.get_fd(connection_), static_cast<short>(events < 0 ? POLLIN : events), 0};
+}
+
+void CompositorPointer::Dispatch(short revents) {
+  if (connection_ == nullptr) return;
+  if (revents == 0) {
+    std::uint64_t deadline = 0;
+    if (bus_.get_timeout(connection_, &deadline) < 0 || deadline > MonotonicMicroseconds()) return;
+  }
+  int processed = 0;
+  while ((processed = bus_.process(connection_, nullptr)) > 0) {
+  }
+  // The bus is gone (its daemon ended, say): back to what X11 sees.
+  if (processed < 0) Close();
+}
+
+std::optional<POINT> CompositorPointer::Position() {
+  if (connection_ == nullptr) return std::nullopt;
+  const auto now = Clock::now();
+  AnswerPush();
+  if (answers_.ShouldAsk(now)) Ask(now);
+  CheckKwinScript(now);
+  // Both compositors put XWayland's root window on their global coordinate
+  // space, same origin and scale: a helper's position is the root position.
+  return answers_.Newest(now);
+}
+
+// --- GNOME: the extension, asked once a tick ---
+
+bool CompositorPointer::OnOwnerChanged(sd_bus_message* message) {
+  const char* name = nullptr;
+  const char* before = nullptr;
+  const char* after = nullptr;
+  if (bus_.message_read(message, "sss", &name, &before, &after) < 0) return false;
+  answers_.HelperPresent(after != nullptr && *after != '\0');
+  return false;
+}
+
+bool CompositorPointer::OnGnomeOwner(sd_bus_message* reply) {
+  if (bus_.message_is_method_error(reply, nullptr) == 0) answers_.HelperPresent(true);
+  return false;
+}
+
+void CompositorPointer::Ask(PointerAnswers::Clock::time_point now) {
+  const int sent =
+      bus_.call_method_async(connection_, nullptr, kGnomeName, kPath, kGnomeInterface, "Get",
+                             BusCallbacks::To<&CompositorPointer::OnAnswer>, this, "");
+  if (sent < 0) {
+    answers_.Failed(now);
+  } else {
+    answers_.Asked(now);
+  }
+}
+
+bool CompositorPointer::OnAnswer(sd_bus_message* reply) {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  if (bus_.message_is_method_error(reply, nullptr) != 0 ||
+      bus_.message_read(reply, "ii", &x, &y) < 0) {
+    answers_.Failed(Clock::now());
+  } else {
+    answers_.Answered({x, y});
+  }
+  return false;
+}
+
+// --- KDE: a KWin script of ours, pushing ---
+
+bool CompositorPointer::OnKwinOwner(sd_bus_message* reply) {
+  if (bus_.message_is_method_error(reply, nullptr) == 0) LoadKwinScript();
+  return false;
+}
+
+void CompositorPointer::LoadKwinScript() {
+  // Replies come only once the bus has greeted us: the unique name is known.
+  const char* unique = nullptr;
+  if (bus_.get_unique_name(connection_, &unique) < 0 || unique == nullptr) return;
+  const std::span<const std::uint8_t> body = assets::KwinPointerScript();
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  const std::string name = KwinScriptName(unique);
+  const std::string file = ScriptFilePath();
+  if (!WriteNewFile(file, KwinScript(text, unique, name))) return;
+  scriptFile_ = file;
+  scriptName_ = name;
+  bus_.call_method_async(connection_, nullptr, kKwinName, "/Scripting", "org.kde.kwin.Scripting",
+                         "loadScript", BusCallbacks::To<&CompositorPointer::OnScriptLoaded>, this,
+                         "ss", scriptFile_.c_str(), scriptName_.c_str());
+}
+
+bool CompositorPointer::OnScriptLoaded(sd_bus_message* reply) {
+  std::int32_t id = -1;
+  if (bus_.message_is_method_error(reply, nullptr) != 0 || bus_.message_read(reply, "i", &id) < 0 ||
+      id < 0) {
+    RemoveScriptFile();
+    return false;
+  }
+  scriptLoaded_ = true;
+  scriptCheckedAt_ = Clock::now();
+  bus_.call_method_async(connection_, nullptr, kKwinName, "/Scripting", "org.kde.kwin.Scripting",
+                         "start", nullptr, nullptr, "");
+  return false;
+}
+
+void CompositorPointer::CheckKwinScript(PointerAnswers::Clock::time_point now) {
+  if (!scriptLoaded_ || checkingScript_ || now - scriptCheckedAt_ < kScriptCheckPeriod) return;
+  scriptCheckedAt_ = now;
+  checkingScript_ = bus_.call_method_async(connection_, nullptr, kKwinName, "/Scripting",
+                                           "org.kde.kwin.Scripting", "isScriptLoaded",
+                                           BusCallbacks::To<&CompositorPointer::OnScriptChecked>,
+                                           this, "s", scriptName_.c_str()) >= 0;
+}
+
+bool CompositorPointer::OnScriptChecked(sd_bus_message* reply) {
+  checkingScript_ = false;
+  int loaded = 0;
+  if (bus_.message_is_method_error(reply, nullptr) == 0 &&
+      bus_.message_read(reply, "b", &loaded) >= 0 && loaded != 0) {
+    return false;
+  }
+  // Gone: what it pushed last is no longer where the pointer is. Load it
+  // again; until it pushes, X11 tells.
+  scriptLoaded_ = false;
+  answers_.PushingHelperGone();
+  LoadKwinScript();
+  return false;
+}
+
+bool CompositorPointer::OnCall(sd_bus_message* message) {
+  const SdBusLibrary& bus = bus_;
+  if (bus.message_is_method_call(message, kSinkInterface, "Update") <= 0) return false;
+  const std::string_view signature = bus.message_get_signature(message, 1);
+  POINT at{};
+  bool read = false;
+  if (signature == "ii") {
+    read = bus.message_read(message, "ii", &at.x, &at.y) >= 0;
+  } else if (signature == "dd") {
+    // A compositor with fractional positions sends them as doubles.
+    double x = 0;
+    double y = 0;
+    read = bus.message_read(message, "dd", &x, &y) >= 0 && std::abs(x) < 1e9 && std::abs(y) < 1e9;
+    at = {static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))};
+  }
+  if (!read) {
+    bus.reply_method_errorf(message, "org.freedesktop.DBus.Error.InvalidArgs",
+                            "Update takes (ii) or (dd)");
+    return true;
+  }
+  answers_.Pushed(at);
+  RemoveScriptFile();  // it runs: KWin has read it
+  // Answered at the next tick: the script sends no more until then.
+  AnswerPush();
+  push_ = bus.message_ref(message);
+  return true;
+}
+
+void CompositorPointer::AnswerPush() {
+  if (push_ == nullptr) return;
+  bus_.reply_method_return(push_, "b", 1);
+  bus_.message_unref(push_);
+  push_ = nullptr;
+}
+
+void CompositorPointer::RemoveScriptFile() {
+  if (scriptFile_.empty()) return;
+  static_cast<void>(::unlink(scriptFile_.c_str()));
+  scriptFile_.clear();
+}
+
+}  // namespace platform::x11

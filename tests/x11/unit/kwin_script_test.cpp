@@ -1,0 +1,26 @@
+// The KWin script's text: the two names go in front of the body as
+// JavaScript, and nothing but a bus name's characters reaches it.
+#include "platform/x11/kwin_script.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::x11::KwinScript;
+using platform::x11::KwinScriptName;
+
+TEST(KwinScriptTest, NamedAfterTheProgramsUniqueBusName) {
+  EXPECT_EQ(KwinScriptName(":1.42"), "tobbelin-pointer-1-42");
+}
+
+TEST(KwinScriptTest, DeclaresBothNamesBeforeTheBody) {
+  EXPECT_EQ(KwinScript("send();\n", ":1.42", "tobbelin-pointer-1-42"),
+            "var companion = \":1.42\";\nvar plugin = \"tobbelin-pointer-1-42\";\nsend();\n");
+}
+
+TEST(KwinScriptTest, NoQuoteOrBackslashGetsIntoTheStrings) {
+  EXPECT_EQ(KwinScript("", ":1.\"+x+\\", "p\"\n"),
+            "var companion = \":1.x\";\nvar plugin = \"p\";\n");
+}
+
+}  // namespace
