@@ -1,0 +1,30 @@
+// Reading the head's pupils off a screenshot of the whole desktop.
+#pragma once
+
+#include <string>
+
+#include "platform/win_types.h"
+#include "tests/wayland/session.h"
+
+namespace tobbelin_wayland {
+
+struct Direction {
+  double x;
+  double y;
+};
+
+inline constexpr Direction kCentred{0, 0};
+
+// Takes screenshots until the pupils of the head whose window's top-left
+// corner is at `corner` sit about 4 pixels from their eyes' centres towards
+// `left` and `right` (or in the middle, for kCentred), or 3 s have passed.
+// The last one is kept as `name`. Empty when they did; else what was seen.
+std::string PupilsTurned(Session& session, platform::POINT corner, Direction left, Direction right,
+                         const std::string& name);
+// Both pupils the same way.
+inline std::string PupilsTurned(Session& session, platform::POINT corner, Direction towards,
+                                const std::string& name) {
+  return PupilsTurned(session, corner, towards, towards, name);
+}
+
+}  // namespace tobbelin_wayland

@@ -1,0 +1,105 @@
+// The KWin script is there while the program runs: the program loads it
+// again when someone else unloads it, unloads it when it ends, and the script
+// unloads itself when the program was killed.
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "platform/x11/kwin_script.h"
+#include "tests/wayland/companion.h"
+#include "tests/wayland/session.h"
+#include "tests/x11/wait.h"
+
+namespace tobbelin_wayland {
+namespace {
+
+using tobbelin_x11::WaitUntil;
+using namespace std::chrono_literals;
+
+void UnloadScript(Session& session, const std::string& name) {
+  sd_bus_message* reply = nullptr;
+  const int r =
+      sd_bus_call_method(session.Bus(), "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                         "unloadScript", nullptr, &reply, "s", name.c_str());
+  sd_bus_message_unref(reply);
+  if (r < 0) throw std::runtime_error("KWin does not answer");
+}
+
+bool ScriptLoaded(Session& session, const std::string& name) {
+  sd_bus_message* reply = nullptr;
+  int loaded = 0;
+  const bool asked =
+      sd_bus_call_method(session.Bus(), "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                         "isScriptLoaded", nullptr, &reply, "s", name.c_str()) >= 0 &&
+      sd_bus_message_read(reply, "b", &loaded) >= 0;
+  sd_bus_message_unref(reply);
+  if (!asked) throw std::runtime_error("KWin does not answer");
+  return loaded != 0;
+}
+
+// The script of the program running as `pid`, by the name it loads it under;
+// empty when the program has no name on the bus.
+std::string ScriptOf(Session& session, pid_t pid) {
+  std::string name;
+  WaitUntil([&] {
+    const auto names = session.NamesOf(pid);
+    if (names.size() == 1) name = platform::x11::KwinScriptName(names[0]);
+    return !name.empty();
+  });
+  return name;
+}
+
+TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEndsOrIsKilled) {
+  Session session({Compositor::Kwin, {{1280, 800}}});
+  {
+    Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
+    tobbelin_x11::Child& run = companion.Start();
+    const WindowId window = session.WaitForX11Client("tobbelin");
+    ASSERT_NE(window, 0u) << companion.Output();
+    const std::string script = ScriptOf(session, run.pid());
+    ASSERT_FALSE(script.empty());
+    EXPECT_TRUE(WaitUntil([&] { return ScriptLoaded(session, script); }));
+
+    UnloadScript(session, script);
+    ASSERT_FALSE(ScriptLoaded(session, script));
+    EXPECT_TRUE(WaitUntil([&] { return ScriptLoaded(session, script); }, 5s))
+        << script << " not loaded again";
+
+    // A double-click on the head ends it.
+    const platform::POINT corner = session.X11Position(window);
+    session.MovePointer(corner.x + 138, corner.y + 130);
+    std::this_thread::sleep_for(200ms);
+    session.DoubleClick();
+    EXPECT_EQ(run.WaitExit(5s), 0) << companion.Output();
+    EXPECT_TRUE(WaitUntil([&] { return !ScriptLoaded(session, script); }))
+        << script << " still loaded after the program ended";
+  }
+  {
+    Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
+    tobbelin_x11::Child& run = companion.Start();
+    ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
+    const std::string script = ScriptOf(session, run.pid());
+    ASSERT_FALSE(script.empty());
+    EXPECT_TRUE(WaitUntil([&] { return ScriptLoaded(session, script); }));
+
+    run.Signal(SIGKILL);
+    run.WaitExit(5s);
+    // The script notices at the pointer's next moves that its program is
+    // gone, and stops calling it.
+    int x = 100;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          session.MovePointer(x++, 100);
+          std::this_thread::sleep_for(100ms);
+          return !ScriptLoaded(session, script);
+        },
+        5s))
+        << script << " still loaded after its program was killed";
+  }
+}
+
+}  // namespace
+}  // namespace tobbelin_wayland

@@ -1,0 +1,634 @@
+#include "tests/wayland/session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <fcntl.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "fake-input-client.h"
+#include "platform/x11/pixel_format.h"
+#include "tests/wayland/bus.h"
+#include "tests/x11/wait.h"
+
+namespace tobbelin_wayland {
+
+using tobbelin_x11::Child;
+using tobbelin_x11::ChildOptions;
+using tobbelin_x11::WaitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kExtension = "pointer@tobbelin.invalid";
+constexpr std::uint32_t kLeftButton = 0x110;  // BTN_LEFT of the Linux input codes
+
+std::filesystem::path FreshFolder() {
+  static std::atomic<int> counter{0};
+  const auto folder =
+      std::filesystem::temp_directory_path() /
+      ("tobbelin-session-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The group's processes that are still alive (zombies do not count).
+bool GroupAlive(pid_t group) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // pid (comm) state ppid pgrp ...: read past the last ')'.
+    const std::string stat = ReadText(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    pid_t pgrp = 0;
+    fields >> state >> parent >> pgrp;
+    if (pgrp == group && state != 'Z') return true;
+  }
+  return false;
+}
+
+// An X server killed with its session may leave its lock and socket behind.
+void RemoveStaleXLock(int display) {
+  const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
+  std::istringstream text(ReadText(lock));
+  pid_t owner = 0;
+  if (!(text >> owner) || (owner > 0 && ::kill(owner, 0) == 0)) return;
+  std::error_code ignored;
+  std::filesystem::remove(lock, ignored);
+  std::filesystem::remove("/tmp/.X11-unix/X" + std::to_string(display), ignored);
+}
+
+// Reads a PNG through ImageMagick (as PPM, which is easy to parse).
+platform::Image ReadPng(const std::filesystem::path& png) {
+  const auto ppm = png.string() + ".ppm";
+  const std::string command = "/usr/bin/convert '" + png.string() + "' -depth 8 '" + ppm + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot read " + png.string());
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int width = 0;
+  int height = 0;
+  int maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  in.get();
+  if (magic != "P6" || maximum != 255) throw std::runtime_error("unexpected PPM " + ppm);
+  platform::Image image(width, height);
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size()));
+    for (int x = 0; x < width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(x) * 3;
+      image.set(x, y, platform::Rgb(row[i], row[i + 1], row[i + 2]));
+    }
+  }
+  std::filesystem::remove(ppm);
+  return image;
+}
+
+std::filesystem::path ScreenshotPath(const std::string& name) {
+  const std::filesystem::path folder = TOBBELIN_SCREENSHOTS;
+  std::filesystem::create_directories(folder);
+  return folder / (name + ".png");
+}
+
+int Call(sd_bus* bus, const char* destination, const char* path, const char* interface,
+         const char* member, sd_bus_message** reply, const char* types, ...) {
+  va_list arguments;
+  va_start(arguments, types);
+  sd_bus_message* call = nullptr;
+  int r = sd_bus_message_new_method_call(bus, &call, destination, path, interface, member);
+  if (r >= 0) r = sd_bus_message_appendv(call, types, arguments);
+  va_end(arguments);
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  if (r >= 0) r = sd_bus_call(bus, call, 10'000'000, &error, reply);
+  sd_bus_message_unref(call);
+  sd_bus_error_free(&error);
+  return r;
+}
+
+void MustCall(sd_bus* bus, const char* destination, const char* path, const char* interface,
+              const char* member, const char* types, auto... arguments) {
+  sd_bus_message* reply = nullptr;
+  const int r = Call(bus, destination, path, interface, member, &reply, types, arguments...);
+  sd_bus_message_unref(reply);
+  if (r < 0) throw std::runtime_error(std::string("D-Bus call ") + member + " failed");
+}
+
+}  // namespace
+
+// --- the test's own X connection ---
+
+struct Session::X {
+  Display* display = nullptr;
+  Window root = 0;
+  platform::x11::PixelFormat format{0xFF0000, 0xFF00, 0xFF};  // read from the server
+  std::vector<Window> windows;
+
+  Atom Intern(const char* name) const { return XInternAtom(display, name, False); }
+
+  std::vector<long> Longs(Window window, const char* property) const {
+    Atom type = 0;
+    int format32 = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display, window, Intern(property), 0, 1L << 20, False, AnyPropertyType,
+                           &type, &format32, &count, &after, &data) == Success &&
+        data != nullptr) {
+      if (format32 == 32) {
+        const long* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + count);
+      }
+      XFree(data);
+    }
+    return values;
+  }
+};
+
+namespace {
+int IgnoreXError(Display* /*display*/, XErrorEvent* /*error*/) {
+  return 0;
+}
+}  // namespace
+
+// --- KWin's fake input, over one Wayland connection for the whole test ---
+
+struct Session::KwinInput {
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  org_kde_kwin_fake_input* input = nullptr;
+
+  static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                     std::uint32_t version) {
+    auto* self = static_cast<KwinInput*>(data);
+    if (std::string(interface) == org_kde_kwin_fake_input_interface.name && version >= 3) {
+      self->input = static_cast<org_kde_kwin_fake_input*>(
+          wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 3));
+    }
+  }
+  static void GlobalRemove(void* /*data*/, wl_registry* /*registry*/, std::uint32_t /*name*/) {}
+
+  explicit KwinInput(const std::string& socket) {
+    display = wl_display_connect(socket.c_str());
+    if (display == nullptr) throw std::runtime_error("cannot connect to " + socket);
+    static const wl_registry_listener listener{Global, GlobalRemove};
+    registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, this);
+    wl_display_roundtrip(display);
+    if (input == nullptr) throw std::runtime_error("KWin offers no fake input (version 3)");
+    org_kde_kwin_fake_input_authenticate(input, "tobbelin tests", "moves the pointer");
+    wl_display_roundtrip(display);
+  }
+  ~KwinInput() {
+    if (input != nullptr) org_kde_kwin_fake_input_destroy(input);
+    if (registry != nullptr) wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+  }
+  void Move(int x, int y) {
+    org_kde_kwin_fake_input_pointer_motion_absolute(input, wl_fixed_from_int(x),
+                                                    wl_fixed_from_int(y));
+    wl_display_roundtrip(display);
+  }
+  void Button(bool down) {
+    org_kde_kwin_fake_input_button(input, kLeftButton, down ? 1 : 0);
+    wl_display_roundtrip(display);
+  }
+};
+
+// --- start and end ---
+
+Session::Session(const SessionOptions& options)
+    : compositor_(options.compositor), folder_(FreshFolder()), x_(std::make_unique<X>()) {
+  monitors_ = options.monitors;
+  for (const Monitor& m : options.monitors) {
+    width_ += m.width;
+    height_ = std::max(height_, m.height);
+  }
+  // The session ends with this pipe: when the test goes, even killed, the
+  // scripts' watchers see it close.
+  int lifeline[2];
+  if (::pipe2(lifeline, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  std::vector<std::string> argv;
+  if (compositor_ == Compositor::Gnome) {
+    argv = {TOBBELIN_WAYLAND_SCRIPTS "/run-gnome.sh", folder_.string()};
+    for (const Monitor& m : options.monitors) {
+      argv.insert(argv.end(),
+                  {"--monitor", std::to_string(m.width) + "x" + std::to_string(m.height)});
+    }
+    if (options.extensionEnabled) argv.insert(argv.end(), {"--enable", kExtension});
+  } else {
+    // KWin's virtual outputs all have the same size.
+    argv = {TOBBELIN_WAYLAND_SCRIPTS "/run-kwin.sh",
+            folder_.string(),
+            "--outputs",
+            std::to_string(options.monitors.size()),
+            "--size",
+            std::to_string(options.monitors[0].width) + "x" +
+                std::to_string(options.monitors[0].height)};
+  }
+  session_ =
+      Child(ChildOptions{argv,
+                         {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                          // The extension, as installed, from the build tree.
+                          "XDG_DATA_DIRS=" TOBBELIN_BUILD_SHARE ":/usr/local/share:/usr/share"},
+                         folder_.string(),
+                         (folder_ / "run.log").string(),
+                         lifeline[0]});
+  ::close(lifeline[0]);
+  lifeline_ = lifeline[1];
+  if (!WaitUntil([&] { return std::filesystem::exists(folder_ / "env") || !session_.Running(); },
+                 60s) ||
+      !std::filesystem::exists(folder_ / "env")) {
+    throw std::runtime_error("the session did not start: " + ReadText(folder_ / "run.log") +
+                             ReadText(folder_ / "shell.log") + ReadText(folder_ / "kwin.log"));
+  }
+  ReadEnvironment();
+
+  bus_ = OpenBus(Get("DBUS_SESSION_BUS_ADDRESS"));
+  if (compositor_ == Compositor::Gnome) {
+    // Xlib finds the cookie by this name.
+    ::setenv("XAUTHORITY", Get("XAUTHORITY").c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+  }
+  x_->display = XOpenDisplay(Get("DISPLAY").c_str());
+  if (x_->display == nullptr) throw std::runtime_error("cannot open XWayland's display");
+  XSetErrorHandler(IgnoreXError);
+  x_->root = XDefaultRootWindow(x_->display);
+  Visual* visual = XDefaultVisual(x_->display, XDefaultScreen(x_->display));
+  x_->format = {visual->red_mask, visual->green_mask, visual->blue_mask};
+
+  if (compositor_ == Compositor::Gnome) {
+    const auto started = [&] {
+      return ReadText(folder_ / "shell.log").find("GNOME Shell started") != std::string::npos;
+    };
+    if (!WaitUntil(started, 30s)) throw std::runtime_error("GNOME Shell did not finish starting");
+    LeaveGnomeOverview();
+    StartRemoteDesktop();
+  } else {
+    kwinInput_ = std::make_unique<KwinInput>(Get("XDG_RUNTIME_DIR") + "/" + Get("WAYLAND_DISPLAY"));
+  }
+}
+
+Session::~Session() {
+  clients_.clear();
+  if (!remoteDesktop_.empty()) {
+    sd_bus_message* reply = nullptr;
+    Call(bus_, "org.gnome.Mutter.RemoteDesktop", remoteDesktop_.c_str(),
+         "org.gnome.Mutter.RemoteDesktop.Session", "Stop", &reply, "");
+    sd_bus_message_unref(reply);
+  }
+  kwinInput_.reset();
+  CloseBus(bus_);
+  if (x_->display != nullptr) XCloseDisplay(x_->display);
+  if (lifeline_ >= 0) ::close(lifeline_);
+  const pid_t group = session_.pid();
+  if (group > 0) {
+    ::kill(-group, SIGTERM);
+    if (!WaitUntil([&] { return !GroupAlive(group); }, 5s)) ::kill(-group, SIGKILL);
+    session_.Stop();
+  }
+  // mutter names the displays it keeps for XWayland in its log.
+  const std::string log = ReadText(folder_ / "shell.log");
+  const std::regex display(R"(display :(\d+))");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), display);
+       it != std::sregex_iterator(); ++it) {
+    RemoveStaleXLock(std::stoi((*it)[1]));
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+void Session::ReadEnvironment() {
+  std::istringstream lines(ReadText(folder_ / "env"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find('=') != std::string::npos) environment_.push_back(line);
+  }
+}
+
+std::string Session::Get(const std::string& name) const {
+  for (const std::string& entry : environment_) {
+    if (entry.starts_with(name + "=")) return entry.substr(name.size() + 1);
+  }
+  throw std::runtime_error("the session gives no " + name);
+}
+
+void Session::LeaveGnomeOverview() {
+  // The shell starts in the overview, where windows are only thumbnails.
+  const auto overview = [&] {
+    sd_bus_message* reply = nullptr;
+    int active = 1;
+    const bool read =
+        Call(bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+             &reply, "ss", "org.gnome.Shell", "OverviewActive") >= 0 &&
+        sd_bus_message_read(reply, "v", "b", &active) >= 0;
+    sd_bus_message_unref(reply);
+    return read && active != 0;
+  };
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (overview()) {
+      MustCall(bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
+               "Set", "ssv", "org.gnome.Shell", "OverviewActive", "b", 0);
+    }
+    std::this_thread::sleep_for(100ms);
+    if (!overview()) return;
+  }
+  throw std::runtime_error("GNOME Shell stays in its overview");
+}
+
+void Session::StartRemoteDesktop() {
+  sd_bus_message* reply = nullptr;
+  const char* path = nullptr;
+  if (Call(bus_, "org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+           "org.gnome.Mutter.RemoteDesktop", "CreateSession", &reply, "") < 0 ||
+      sd_bus_message_read(reply, "o", &path) < 0) {
+    sd_bus_message_unref(reply);
+    throw std::runtime_error("no remote desktop session");
+  }
+  remoteDesktop_ = path;
+  sd_bus_message_unref(reply);
+  MustCall(bus_, "org.gnome.Mutter.RemoteDesktop", remoteDesktop_.c_str(),
+           "org.gnome.Mutter.RemoteDesktop.Session", "Start", "");
+}
+
+// --- input ---
+
+void Session::GnomeRelativeMove(double dx, double dy) {
+  MustCall(bus_, "org.gnome.Mutter.RemoteDesktop", remoteDesktop_.c_str(),
+           "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerMotionRelative", "dd", dx, dy);
+}
+
+void Session::MovePointer(int x, int y) {
+  if (compositor_ == Compositor::Kwin) {
+    kwinInput_->Move(x, y);
+    return;
+  }
+  // Absolute motion needs a screen cast stream (PipeWire); relative motion
+  // does not. It starts from the bottom-right corner (the top-left one has
+  // the hot corner's barrier). A motion that would end off every monitor
+  // stops at the edge of the monitor it started on: first to that one's
+  // corner, then one monitor to the right at a time.
+  GnomeRelativeMove(100000.0, 100000.0);
+  for (std::size_t i = 1; i < monitors_.size(); ++i) GnomeRelativeMove(monitors_[i].width, 0);
+  GnomeRelativeMove(x - (width_ - 1), y - (height_ - 1));
+}
+
+void Session::Button(bool down) {
+  if (compositor_ == Compositor::Kwin) {
+    kwinInput_->Button(down);
+    return;
+  }
+  MustCall(bus_, "org.gnome.Mutter.RemoteDesktop", remoteDesktop_.c_str(),
+           "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerButton", "ib",
+           static_cast<std::int32_t>(kLeftButton), down ? 1 : 0);
+}
+
+void Session::DoubleClick() {
+  Button(true);
+  std::this_thread::sleep_for(40ms);
+  Button(false);
+  std::this_thread::sleep_for(80ms);
+  Button(true);
+  std::this_thread::sleep_for(40ms);
+  Button(false);
+}
+
+// --- pixels ---
+
+platform::Image Session::Screenshot(const std::string& name) {
+  const std::filesystem::path png = ScreenshotPath(name);
+  return compositor_ == Compositor::Gnome ? GnomeScreenshot(png) : KwinScreenshot(png);
+}
+
+platform::Image Session::GnomeScreenshot(const std::filesystem::path& png) {
+  std::filesystem::remove(png);
+  std::vector<std::string> environment = environment_;
+  environment.insert(environment.end(),
+                     {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string()});
+  Child tool(ChildOptions{{"/usr/bin/gnome-screenshot", "-f", png.string()},
+                          environment,
+                          folder_.string(),
+                          (folder_ / "screenshot.log").string()});
+  if (tool.WaitExit(20s) != 0 || !std::filesystem::exists(png)) {
+    throw std::runtime_error("gnome-screenshot failed: " + ReadText(folder_ / "screenshot.log"));
+  }
+  return ReadPng(png);
+}
+
+platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
+  // KWin writes the picture into a pipe and says its size in the reply; the
+  // pipe is read while the call runs, or a full pipe would stall KWin.
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  std::string data;
+  std::thread reader([&] {
+    char buffer[1 << 16];
+    for (ssize_t n = 0; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+      data.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  sd_bus_message* call = nullptr;
+  sd_bus_message* reply = nullptr;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  int r = sd_bus_message_new_method_call(bus_, &call, "org.kde.KWin", "/org/kde/KWin/ScreenShot2",
+                                         "org.kde.KWin.ScreenShot2", "CaptureWorkspace");
+  if (r >= 0) r = sd_bus_message_append(call, "a{sv}h", 0, pipe[1]);
+  ::close(pipe[1]);
+  if (r >= 0) r = sd_bus_call(bus_, call, 20'000'000, &error, &reply);
+  sd_bus_message_unref(call);  // holds a copy of the pipe's end: reading ends only once it goes
+  reader.join();
+  ::close(pipe[0]);
+  std::map<std::string, std::uint32_t> sizes;
+  if (r >= 0 && sd_bus_message_enter_container(reply, 'a', "{sv}") >= 0) {
+    while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
+      const char* key = nullptr;
+      sd_bus_message_read(reply, "s", &key);
+      std::uint32_t value = 0;
+      if (sd_bus_message_read(reply, "v", "u", &value) >= 0) {
+        sizes[key] = value;
+      } else {
+        sd_bus_message_skip(reply, "v");
+      }
+      sd_bus_message_exit_container(reply);
+    }
+  }
+  sd_bus_message_unref(reply);
+  const std::string failure = error.message != nullptr ? error.message : "";
+  sd_bus_error_free(&error);
+  const int width = static_cast<int>(sizes["width"]);
+  const int height = static_cast<int>(sizes["height"]);
+  const std::size_t stride = sizes["stride"];
+  if (r < 0 || width <= 0 || height <= 0 || data.size() < stride * height) {
+    throw std::runtime_error("KWin's screenshot failed: " + failure);
+  }
+  // 32-bit pixels, blue first in memory (QImage's ARGB32 on little-endian).
+  platform::Image image(width, height);
+  std::string raw;
+  for (int y = 0; y < height; ++y) {
+    const char* row = data.data() + stride * static_cast<std::size_t>(y);
+    raw.append(row, static_cast<std::size_t>(width) * 4);
+    for (int x = 0; x < width; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(row) + 4 * x;
+      image.set(x, y, platform::Rgb(p[2], p[1], p[0]));
+    }
+  }
+  const auto rawPath = png.string() + ".bgra";
+  std::ofstream(rawPath, std::ios::binary) << raw;
+  const std::string command = "/usr/bin/convert -size " + std::to_string(width) + "x" +
+                              std::to_string(height) + " -depth 8 'bgra:" + rawPath + "' '" +
+                              png.string() + "'";
+  const int converted = std::system(command.c_str());
+  std::filesystem::remove(rawPath);
+  if (converted != 0) throw std::runtime_error("cannot write " + png.string());
+  return image;
+}
+
+// --- windows ---
+
+void Session::OpenNativeWindow(int x, int y) {
+  std::vector<std::string> environment = environment_;
+  environment.insert(environment.end(),
+                     {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string()});
+  clients_.emplace_back(
+      ChildOptions{{"/usr/bin/python3", TOBBELIN_WAYLAND_SCRIPTS "/native_window.py"},
+                   environment,
+                   folder_.string(),
+                   (folder_ / "native.log").string()});
+  const bool shown = WaitUntil(
+      [&] {
+        const platform::Image shot = Screenshot("native-window");
+        return shot.Contains(x, y) && shot.at(x, y) == kNativeColour;
+      },
+      15s);
+  if (!shown)
+    throw std::runtime_error("the native window is not at " + std::to_string(x) + "," +
+                             std::to_string(y) + ": " + ReadText(folder_ / "native.log"));
+}
+
+WindowId Session::OpenX11Window(int x, int y, int width, int height, platform::Colour colour) {
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = x_->format.Pack(colour);
+  attributes.override_redirect = True;
+  const Window window = XCreateWindow(x_->display, x_->root, x, y, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                                      nullptr, CWBackPixel | CWOverrideRedirect, &attributes);
+  XMapRaised(x_->display, window);
+  XSync(x_->display, False);
+  x_->windows.push_back(window);
+  return window;
+}
+
+WindowId Session::WaitForX11Client(const std::string& name) {
+  WindowId found = 0;
+  WaitUntil(
+      [&] {
+        for (const long id : x_->Longs(x_->root, "_NET_CLIENT_LIST")) {
+          XClassHint hint{};
+          if (XGetClassHint(x_->display, static_cast<Window>(id), &hint) == 0) continue;
+          const bool match = hint.res_class != nullptr && name == hint.res_class;
+          XFree(hint.res_name);
+          XFree(hint.res_class);
+          XWindowAttributes attributes{};
+          if (match &&
+              XGetWindowAttributes(x_->display, static_cast<Window>(id), &attributes) != 0 &&
+              attributes.map_state == IsViewable) {
+            found = static_cast<WindowId>(id);
+            return true;
+          }
+        }
+        return false;
+      },
+      15s);
+  return found;
+}
+
+platform::POINT Session::X11Position(WindowId window) {
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(x_->display, window, x_->root, 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
+platform::POINT Session::X11Pointer() {
+  Window root = 0;
+  Window child = 0;
+  platform::POINT at{};
+  int windowX = 0;
+  int windowY = 0;
+  unsigned int mask = 0;
+  XQueryPointer(x_->display, x_->root, &root, &child, &at.x, &at.y, &windowX, &windowY, &mask);
+  return at;
+}
+
+void Session::SetX11Primary(int index) {
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(x_->display, x_->root);
+  std::vector<std::pair<int, RROutput>> outputs;  // by their left edge
+  for (int i = 0; resources != nullptr && i < resources->noutput; ++i) {
+    XRROutputInfo* output = XRRGetOutputInfo(x_->display, resources, resources->outputs[i]);
+    if (output != nullptr && output->crtc != 0) {
+      XRRCrtcInfo* crtc = XRRGetCrtcInfo(x_->display, resources, output->crtc);
+      if (crtc != nullptr) {
+        outputs.emplace_back(crtc->x, resources->outputs[i]);
+        XRRFreeCrtcInfo(crtc);
+      }
+    }
+    if (output != nullptr) XRRFreeOutputInfo(output);
+  }
+  if (resources != nullptr) XRRFreeScreenResources(resources);
+  std::sort(outputs.begin(), outputs.end());
+  if (index >= static_cast<int>(outputs.size())) throw std::runtime_error("no such output");
+  XRRSetOutputPrimary(x_->display, x_->root, outputs[static_cast<std::size_t>(index)].second);
+  XSync(x_->display, False);
+  const int left = outputs[static_cast<std::size_t>(index)].first;
+  const bool set = WaitUntil([&] {
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(x_->display, x_->root, True, &count);
+    bool primary = false;
+    for (int i = 0; i < count; ++i) primary |= monitors[i].primary != 0 && monitors[i].x == left;
+    if (monitors != nullptr) XRRFreeMonitors(monitors);
+    return primary;
+  });
+  if (!set) throw std::runtime_error("the compositor keeps its own primary output");
+}
+
+// --- the session bus ---
+
+bool Session::NameHasOwner(const std::string& name) {
+  return tobbelin_wayland::NameHasOwner(bus_, name);
+}
+
+std::vector<std::string> Session::NamesOf(pid_t pid) {
+  return tobbelin_wayland::NamesOf(bus_, pid);
+}
+
+void Session::SetExtensionEnabled(bool enabled) {
+  MustCall(bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions",
+           enabled ? "EnableExtension" : "DisableExtension", "s", kExtension);
+}
+
+}  // namespace tobbelin_wayland

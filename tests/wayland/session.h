@@ -1,0 +1,118 @@
+// A Wayland desktop of its own for one test: headless GNOME Shell or KWin,
+// started by run-gnome.sh or run-kwin.sh, with XWayland. Monitors stand side
+// by side. The test moves the pointer as the compositor sees it, takes
+// screenshots of the whole desktop, opens native Wayland windows and X11
+// windows, and talks to the session bus. Needs root (see the scripts).
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+#include "platform/win_types.h"
+#include "tests/x11/child.h"
+
+struct sd_bus;
+
+namespace tobbelin_wayland {
+
+using WindowId = unsigned long;  // an X id
+
+enum class Compositor { Gnome, Kwin };
+
+struct Monitor {
+  int width;
+  int height;
+};
+
+struct SessionOptions {
+  Compositor compositor = Compositor::Gnome;
+  std::vector<Monitor> monitors = {{1920, 1080}};
+  // GNOME: the extension is installed (from the build tree) in any case;
+  // this enables it from the start.
+  bool extensionEnabled = false;
+};
+
+inline constexpr platform::Colour kNativeColour = platform::Rgb(255, 0, 255);
+
+class Session {
+ public:
+  explicit Session(const SessionOptions& options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Compositor compositor() const { return compositor_; }
+  // What a client of the session needs: DISPLAY, DBUS_SESSION_BUS_ADDRESS,
+  // ... as NAME=value.
+  const std::vector<std::string>& ClientEnvironment() const { return environment_; }
+  std::string Get(const std::string& name) const;
+  const std::filesystem::path& folder() const { return folder_; }
+
+  // --- input, in the compositor's coordinates ---
+  void MovePointer(int x, int y);
+  // Two left presses of 40 ms, 80 ms apart, where the pointer is.
+  void DoubleClick();
+
+  // --- pixels ---
+  // The whole desktop as the compositor shows it; also kept as a PNG file
+  // named `name` in the screenshots folder beside the test executable.
+  platform::Image Screenshot(const std::string& name);
+
+  // --- windows ---
+  // A maximized native Wayland window in kNativeColour, on the monitor the
+  // compositor picks for it; returns once a screenshot shows it at (x, y).
+  void OpenNativeWindow(int x, int y);
+  // A plain override-redirect X11 window of the test's own.
+  WindowId OpenX11Window(int x, int y, int width, int height, platform::Colour colour);
+  // The managed X11 window whose WM_CLASS class is `name`, once it is shown;
+  // 0 if none comes.
+  WindowId WaitForX11Client(const std::string& name);
+  // The client area's top-left corner, X root coordinates.
+  platform::POINT X11Position(WindowId window);
+  // Where XQueryPointer says the pointer is.
+  platform::POINT X11Pointer();
+  // Makes the monitor at `index` (from the left) X11's primary one (RandR).
+  void SetX11Primary(int index);
+
+  // --- the session bus ---
+  sd_bus* Bus() const { return bus_; }
+  bool NameHasOwner(const std::string& name);
+  // The unique names on the bus of the process `pid`.
+  std::vector<std::string> NamesOf(pid_t pid);
+  // GNOME: turns the extension on or off, as the Extensions tool does.
+  void SetExtensionEnabled(bool enabled);
+
+ private:
+  struct X;
+  struct KwinInput;
+  void StartGnome(const SessionOptions& options);
+  void StartKwin(const SessionOptions& options);
+  void ReadEnvironment();
+  void LeaveGnomeOverview();
+  void StartRemoteDesktop();
+  void GnomeRelativeMove(double dx, double dy);
+  platform::Image GnomeScreenshot(const std::filesystem::path& png);
+  platform::Image KwinScreenshot(const std::filesystem::path& png);
+  void Button(bool down);
+
+  Compositor compositor_;
+  std::filesystem::path folder_;
+  std::vector<Monitor> monitors_;
+  int width_ = 0;  // of the whole desktop
+  int height_ = 0;
+  tobbelin_x11::Child session_;
+  int lifeline_ = -1;  // the session's scripts end it when this closes
+  std::vector<std::string> environment_;
+  sd_bus* bus_ = nullptr;
+  std::unique_ptr<X> x_;
+  std::unique_ptr<KwinInput> kwinInput_;
+  std::string remoteDesktop_;  // GNOME: the RemoteDesktop session's object path
+  std::vector<tobbelin_x11::Child> clients_;
+};
+
+}  // namespace tobbelin_wayland
