@@ -25,7 +25,9 @@ grep -E '^ (Package|Version|Depends):' <<<"$info"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/tobbelin ./usr/bin/tobbelin-autostart ./usr/share/applications/tobbelin.desktop \
-         ./usr/share/icons/hicolor/32x32/apps/tobbelin.png ./usr/share/icons/hicolor/64x64/apps/tobbelin.png; do
+         ./usr/share/icons/hicolor/32x32/apps/tobbelin.png ./usr/share/icons/hicolor/64x64/apps/tobbelin.png \
+         ./usr/share/gnome-shell/extensions/pointer@tobbelin.invalid/extension.js \
+         ./usr/share/gnome-shell/extensions/pointer@tobbelin.invalid/metadata.json; do
   grep -qx "$f" <<<"$contents" || { echo "missing from the package: $f" >&2; exit 1; }
 done
 grep -q 'Depends:.*libx11-6' <<<"$info" || { echo "no libx11-6 dependency" >&2; exit 1; }
