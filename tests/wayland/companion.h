@@ -26,6 +26,8 @@ class Companion {
   tobbelin_x11::Child& Start();
   std::optional<std::string> Settings() const;
   std::string Output() const;
+  // Its $XDG_RUNTIME_DIR.
+  std::filesystem::path RuntimeFolder() const { return folder_ / "runtime"; }
 
  private:
   std::filesystem::path folder_;

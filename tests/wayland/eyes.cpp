@@ -41,15 +41,15 @@ Offset PupilOffset(const platform::Image& shot, platform::POINT eye) {
 }  // namespace
 
 std::string PupilsTurned(Session& session, platform::POINT corner, Direction left, Direction right,
-                         const std::string& name) {
+                         const std::string& shot) {
   std::ostringstream seen;
   const auto turned = [&] {
-    const platform::Image shot = session.Screenshot(name);
+    const platform::Image image = session.Screenshot(shot);
     seen.str("");
     bool both = true;
     for (const auto& [centre, towards] :
          {std::pair{watcher::kLeftEyeCentre, left}, std::pair{watcher::kRightEyeCentre, right}}) {
-      const Offset o = PupilOffset(shot, {corner.x + centre.x, corner.y + centre.y});
+      const Offset o = PupilOffset(image, {corner.x + centre.x, corner.y + centre.y});
       if (towards.x == 0 && towards.y == 0) {
         both = both && std::abs(o.x) < 1.0 && std::abs(o.y) < 1.0;
       } else {
@@ -65,7 +65,7 @@ std::string PupilsTurned(Session& session, platform::POINT corner, Direction lef
     return both;
   };
   if (tobbelin_x11::WaitUntil(turned, std::chrono::seconds(3))) return {};
-  return seen.str() + " (screenshot " + name + ".png)";
+  return seen.str() + " (screenshot " + shot + ")";
 }
 
 }  // namespace tobbelin_wayland

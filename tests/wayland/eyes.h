@@ -18,13 +18,13 @@ inline constexpr Direction kCentred{0, 0};
 // Takes screenshots until the pupils of the head whose window's top-left
 // corner is at `corner` sit about 4 pixels from their eyes' centres towards
 // `left` and `right` (or in the middle, for kCentred), or 3 s have passed.
-// The last one is kept as `name`. Empty when they did; else what was seen.
+// The last one is kept as the session's `shot`. Empty when they did; else what was seen.
 std::string PupilsTurned(Session& session, platform::POINT corner, Direction left, Direction right,
                          const std::string& name);
 // Both pupils the same way.
 inline std::string PupilsTurned(Session& session, platform::POINT corner, Direction towards,
-                                const std::string& name) {
-  return PupilsTurned(session, corner, towards, towards, name);
+                                const std::string& shot) {
+  return PupilsTurned(session, corner, towards, towards, shot);
 }
 
 }  // namespace tobbelin_wayland

@@ -42,7 +42,10 @@ void Expect(Session& session, platform::POINT corner, const std::string& prefix,
 }
 
 TEST(GnomeWithoutExtensionTest, EyesFollowOverX11WindowsAndTakeUpTheExtensionWhileItIsOn) {
-  Session session({Compositor::Gnome, {{1920, 1080}}, /*extensionEnabled=*/false});
+  Session session({"gnome-without-extension",
+                   Compositor::Gnome,
+                   {{1920, 1080}},
+                   /*extensionEnabled=*/false});
   session.OpenNativeWindow(kOverNative.x, kOverNative.y);
   session.OpenX11Window(100, 400, 200, 150, kX11Colour);
   session.OpenX11Window(1600, 400, 200, 150, kX11Colour);
@@ -52,24 +55,24 @@ TEST(GnomeWithoutExtensionTest, EyesFollowOverX11WindowsAndTakeUpTheExtensionWhi
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
 
-  Expect(session, corner, "gnome-off-",
+  Expect(session, corner, "off-",
          {{"x11-left", kOverLeftX11, {-1, 0}}, {"x11-right", kOverRightX11, {1, 0}}});
 
   session.SetExtensionEnabled(true);
   ASSERT_TRUE(WaitUntil([&] { return session.NameHasOwner(kExtensionName); }, 5s));
-  Expect(session, corner, "gnome-on-",
+  Expect(session, corner, "on-",
          {{"x11-right", kOverRightX11, {1, 0}}, {"native-left", kOverNative, {-1, 0}}});
 
   // Its last answer (over the native window, left) no longer counts.
   session.SetExtensionEnabled(false);
   ASSERT_TRUE(WaitUntil([&] { return !session.NameHasOwner(kExtensionName); }, 5s));
-  Expect(session, corner, "gnome-off-again-",
+  Expect(session, corner, "off-again-",
          {{"x11-right", kOverRightX11, {1, 0}}, {"x11-left", kOverLeftX11, {-1, 0}}});
   EXPECT_TRUE(run.Running()) << companion.Output();
 }
 
 TEST(KwinWithoutSessionBusTest, TheProgramRunsAndTheEyesFollowOverX11Windows) {
-  Session session({Compositor::Kwin, {{1920, 1080}}});
+  Session session({"kwin-without-bus", Compositor::Kwin, {{1920, 1080}}});
   session.OpenX11Window(100, 400, 200, 150, kX11Colour);
   session.OpenX11Window(1600, 400, 200, 150, kX11Colour);
   Companion companion(session.ClientEnvironment(), /*withBus=*/false, 800, 400);
@@ -77,7 +80,7 @@ TEST(KwinWithoutSessionBusTest, TheProgramRunsAndTheEyesFollowOverX11Windows) {
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
-  Expect(session, corner, "kwin-no-bus-",
+  Expect(session, corner, "",
          {{"x11-left", kOverLeftX11, {-1, 0}}, {"x11-right", kOverRightX11, {1, 0}}});
   EXPECT_TRUE(run.Running()) << companion.Output();
 }

@@ -53,7 +53,10 @@ TEST_P(FollowTest, TheEyesFollowThePointerOverEveryWindowAtItsRootPosition) {
   const Desk desk = GetParam();
   // Two monitors of 1280 x 800 side by side; the compositor opens the native
   // window, maximized, on the left one. The head stands on the right one.
-  Session session({desk.compositor, {{1280, 800}, {1280, 800}}, /*extensionEnabled=*/true});
+  Session session({std::string(desk.name) + "-follow",
+                   desk.compositor,
+                   {{1280, 800}, {1280, 800}},
+                   /*extensionEnabled=*/true});
   if (desk.x11Primary != 0) session.SetX11Primary(desk.x11Primary);
   const platform::POINT origin{1280 * desk.x11Primary, 0};
   session.OpenNativeWindow(300, 400);
@@ -81,8 +84,7 @@ TEST_P(FollowTest, TheEyesFollowThePointerOverEveryWindowAtItsRootPosition) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     session.MovePointer(step.pointer.x, step.pointer.y);
-    const std::string shot = std::string(desk.name) + "-" + step.name;
-    EXPECT_EQ(PupilsTurned(session, corner, step.left, step.right, shot), "");
+    EXPECT_EQ(PupilsTurned(session, corner, step.left, step.right, step.name), "");
     const platform::POINT x11 = session.X11Pointer();
     // Where X11 does not see the pointer, only the helper can have turned
     // the eyes.

@@ -5,6 +5,7 @@
 #include <systemd/sd-bus.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -52,8 +53,17 @@ std::string ScriptOf(Session& session, pid_t pid) {
   return name;
 }
 
+// Once the script runs (it has pushed a position), the program removes the
+// file it wrote for KWin.
+bool ScriptRuns(const Companion& companion) {
+  for (const auto& entry : std::filesystem::directory_iterator(companion.RuntimeFolder())) {
+    if (entry.path().extension() == ".js") return false;
+  }
+  return true;
+}
+
 TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEndsOrIsKilled) {
-  Session session({Compositor::Kwin, {{1280, 800}}});
+  Session session({"kwin-script", Compositor::Kwin, {{1280, 800}}});
   {
     Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
     tobbelin_x11::Child& run = companion.Start();
@@ -75,7 +85,8 @@ TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEndsOrIsKilled) {
     session.DoubleClick();
     EXPECT_EQ(run.WaitExit(5s), 0) << companion.Output();
     EXPECT_TRUE(WaitUntil([&] { return !ScriptLoaded(session, script); }))
-        << script << " still loaded after the program ended";
+        << script << " still loaded after the program ended; KWin's log:\n"
+        << session.Log();
   }
   {
     Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
@@ -84,6 +95,9 @@ TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEndsOrIsKilled) {
     const std::string script = ScriptOf(session, run.pid());
     ASSERT_FALSE(script.empty());
     EXPECT_TRUE(WaitUntil([&] { return ScriptLoaded(session, script); }));
+    // Killed between loading and starting it, the program would leave the
+    // script loaded but asleep, calling no one.
+    EXPECT_TRUE(WaitUntil([&] { return ScriptRuns(companion); }));
 
     run.Signal(SIGKILL);
     run.WaitExit(5s);
@@ -97,7 +111,8 @@ TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEndsOrIsKilled) {
           return !ScriptLoaded(session, script);
         },
         5s))
-        << script << " still loaded after its program was killed";
+        << script << " still loaded after its program was killed; KWin's log:\n"
+        << session.Log();
   }
 }
 

@@ -57,7 +57,8 @@ echo "\$DBUS_SESSION_BUS_ADDRESS" > "$folder/bus"
 exec gnome-shell --headless --wayland ${monitors[*]}
 EOS
 chmod +x "$folder/session.sh"
-dbus-run-session -- "$folder/session.sh" > "$folder/shell.log" 2>&1 &
+: > "$folder/shell.log"
+dbus-run-session -- "$folder/session.sh" >> "$folder/shell.log" 2>&1 &
 session=$!
 
 display=""

@@ -224,7 +224,10 @@ struct Session::KwinInput {
 // --- start and end ---
 
 Session::Session(const SessionOptions& options)
-    : compositor_(options.compositor), folder_(FreshFolder()), x_(std::make_unique<X>()) {
+    : name_(options.name),
+      compositor_(options.compositor),
+      folder_(FreshFolder()),
+      x_(std::make_unique<X>()) {
   monitors_ = options.monitors;
   for (const Monitor& m : options.monitors) {
     width_ += m.width;
@@ -330,6 +333,10 @@ void Session::ReadEnvironment() {
   }
 }
 
+std::string Session::Log() const {
+  return ReadText(folder_ / (compositor_ == Compositor::Gnome ? "shell.log" : "kwin.log"));
+}
+
 std::string Session::Get(const std::string& name) const {
   for (const std::string& entry : environment_) {
     if (entry.starts_with(name + "=")) return entry.substr(name.size() + 1);
@@ -419,8 +426,8 @@ void Session::DoubleClick() {
 
 // --- pixels ---
 
-platform::Image Session::Screenshot(const std::string& name) {
-  const std::filesystem::path png = ScreenshotPath(name);
+platform::Image Session::Screenshot(const std::string& shot) {
+  const std::filesystem::path png = ScreenshotPath(name_ + "-" + shot);
   return compositor_ == Compositor::Gnome ? GnomeScreenshot(png) : KwinScreenshot(png);
 }
 

@@ -30,6 +30,8 @@ struct Monitor {
 };
 
 struct SessionOptions {
+  // Names the test's screenshots: NAME-SHOT.png.
+  std::string name;
   Compositor compositor = Compositor::Gnome;
   std::vector<Monitor> monitors = {{1920, 1080}};
   // GNOME: the extension is installed (from the build tree) in any case;
@@ -52,6 +54,8 @@ class Session {
   const std::vector<std::string>& ClientEnvironment() const { return environment_; }
   std::string Get(const std::string& name) const;
   const std::filesystem::path& folder() const { return folder_; }
+  // What the compositor wrote to its log so far, for failure messages.
+  std::string Log() const;
 
   // --- input, in the compositor's coordinates ---
   void MovePointer(int x, int y);
@@ -60,8 +64,9 @@ class Session {
 
   // --- pixels ---
   // The whole desktop as the compositor shows it; also kept as a PNG file
-  // named `name` in the screenshots folder beside the test executable.
-  platform::Image Screenshot(const std::string& name);
+  // in the screenshots folder beside the test executable, named after the
+  // session and `shot`.
+  platform::Image Screenshot(const std::string& shot);
 
   // --- windows ---
   // A maximized native Wayland window in kNativeColour, on the monitor the
@@ -100,6 +105,7 @@ class Session {
   platform::Image KwinScreenshot(const std::filesystem::path& png);
   void Button(bool down);
 
+  std::string name_;
   Compositor compositor_;
   std::filesystem::path folder_;
   std::vector<Monitor> monitors_;
