@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -54,31 +55,42 @@ std::string ReadText(const std::filesystem::path& path) {
   return text.str();
 }
 
-// The group's processes that are still alive (zombies do not count).
+struct ProcessState {
+  char state = 0;  // 'Z' for a zombie
+  pid_t group = 0;
+};
+
+// From /proc/PID/stat: pid (comm) state ppid pgrp ...; none if it is gone.
+std::optional<ProcessState> StateOf(const std::filesystem::path& process) {
+  const std::string stat = ReadText(process / "stat");
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  ProcessState found;
+  pid_t parent = 0;
+  if (!(fields >> found.state >> parent >> found.group)) return std::nullopt;
+  return found;
+}
+
+// Whether a process of the group still runs (zombies do not count).
 bool GroupAlive(pid_t group) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // pid (comm) state ppid pgrp ...: read past the last ')'.
-    const std::string stat = ReadText(entry.path() / "stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    pid_t pgrp = 0;
-    fields >> state >> parent >> pgrp;
-    if (pgrp == group && state != 'Z') return true;
+    const auto state = StateOf(entry.path());
+    if (state && state->group == group && state->state != 'Z') return true;
   }
   return false;
 }
 
-// An X server killed with its session may leave its lock and socket behind.
+// mutter, killed, leaves the lock files and sockets of its X displays behind.
 void RemoveStaleXLock(int display) {
   const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
   std::istringstream text(ReadText(lock));
   pid_t owner = 0;
-  if (!(text >> owner) || (owner > 0 && ::kill(owner, 0) == 0)) return;
+  if (!(text >> owner) || owner <= 0) return;
+  const auto state = StateOf("/proc/" + std::to_string(owner));
+  if (state && state->state != 'Z') return;
   std::error_code ignored;
   std::filesystem::remove(lock, ignored);
   std::filesystem::remove("/tmp/.X11-unix/X" + std::to_string(display), ignored);
@@ -228,6 +240,19 @@ Session::Session(const SessionOptions& options)
       compositor_(options.compositor),
       folder_(FreshFolder()),
       x_(std::make_unique<X>()) {
+  try {
+    Start(options);
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+Session::~Session() {
+  Stop();
+}
+
+void Session::Start(const SessionOptions& options) {
   monitors_ = options.monitors;
   for (const Monitor& m : options.monitors) {
     width_ += m.width;
@@ -297,9 +322,9 @@ Session::Session(const SessionOptions& options)
   }
 }
 
-Session::~Session() {
+void Session::Stop() {
   clients_.clear();
-  if (!remoteDesktop_.empty()) {
+  if (!remoteDesktop_.empty() && bus_ != nullptr) {
     sd_bus_message* reply = nullptr;
     Call(bus_, "org.gnome.Mutter.RemoteDesktop", remoteDesktop_.c_str(),
          "org.gnome.Mutter.RemoteDesktop.Session", "Stop", &reply, "");
@@ -307,20 +332,24 @@ Session::~Session() {
   }
   kwinInput_.reset();
   CloseBus(bus_);
+  bus_ = nullptr;
   if (x_->display != nullptr) XCloseDisplay(x_->display);
+  x_->display = nullptr;
   if (lifeline_ >= 0) ::close(lifeline_);
+  lifeline_ = -1;
   const pid_t group = session_.pid();
   if (group > 0) {
     ::kill(-group, SIGTERM);
     if (!WaitUntil([&] { return !GroupAlive(group); }, 5s)) ::kill(-group, SIGKILL);
     session_.Stop();
   }
-  // mutter names the displays it keeps for XWayland in its log.
+  // mutter names the two displays it keeps for XWayland in its log.
   const std::string log = ReadText(folder_ / "shell.log");
-  const std::regex display(R"(display :(\d+))");
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), display);
-       it != std::sregex_iterator(); ++it) {
-    RemoveStaleXLock(std::stoi((*it)[1]));
+  std::smatch displays;
+  if (std::regex_search(log, displays,
+                        std::regex(R"(Using public X11 display :(\d+), \(using :(\d+))"))) {
+    RemoveStaleXLock(std::stoi(displays[1]));
+    RemoveStaleXLock(std::stoi(displays[2]));
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);

@@ -95,8 +95,9 @@ class Session {
  private:
   struct X;
   struct KwinInput;
-  void StartGnome(const SessionOptions& options);
-  void StartKwin(const SessionOptions& options);
+  void Start(const SessionOptions& options);
+  // Ends the session and everything in it; also after a failed start.
+  void Stop();
   void ReadEnvironment();
   void LeaveGnomeOverview();
   void StartRemoteDesktop();
