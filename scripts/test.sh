@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test and check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
+scripts/setup-debian.sh test
 
 step() { printf '\n=== %s\n' "$*"; }
 
