@@ -16,7 +16,7 @@ test_packages=(
   libgtest-dev libgmock-dev libxtst-dev
   clang-format clang-tidy clang libclang-rt-14-dev valgrind
   xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick x11-apps
-  libbenchmark-dev
+  libbenchmark-dev debootstrap
   g++-mingw-w64-x86-64 wine wine64
 )
 
