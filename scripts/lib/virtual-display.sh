@@ -2,11 +2,16 @@
 #   start_virtual_display WIDTH HEIGHT   # Xvfb on a free display, openbox on it, DISPLAY set
 #   stop_virtual_display
 start_virtual_display() {
-  local number=99
-  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-  Xvfb ":$number" -screen 0 "$1x$2x24" -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it accepts
+  # clients, so scripts running side by side never share one.
+  virtual_display_number=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp 3>"$virtual_display_number" >/dev/null 2>&1 &
   virtual_display_server=$!
-  export DISPLAY=":$number"
+  for _ in $(seq 200); do
+    [[ $(cat "$virtual_display_number") == *[0-9]* ]] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(tr -dc 0-9 <"$virtual_display_number")"
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
   openbox >/dev/null 2>&1 &
   virtual_display_manager=$!
@@ -18,4 +23,5 @@ start_virtual_display() {
 
 stop_virtual_display() {
   kill "${virtual_display_manager:-}" "${virtual_display_server:-}" 2>/dev/null || true
+  rm -f "${virtual_display_number:-}"
 }
