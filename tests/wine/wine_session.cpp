@@ -52,9 +52,19 @@ std::filesystem::path WineSession::NewFolder(const std::string& name) {
   return folder;
 }
 
-std::unique_ptr<Process> WineSession::Launch(const std::filesystem::path& folder) {
+std::unique_ptr<Process> WineSession::Launch(const std::filesystem::path& folder,
+                                             std::filesystem::path log) {
+  if (log.empty()) log = folder / "wine.log";
   return std::make_unique<Process>(std::vector<std::string>{"wine", (folder / exe_.filename())},
-                                   Environment(), (folder / "wine.log").string());
+                                   Environment(), log.string());
+}
+
+std::filesystem::path WineSession::UserFolder() const {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(root_ / "prefix" / "drive_c" / "users")) {
+    if (entry.is_directory() && entry.path().filename() != "Public") return entry.path();
+  }
+  throw std::runtime_error("no user folder in the Wine prefix");
 }
 
 std::optional<int> WineSession::RunTool(const std::vector<std::string>& argv,
