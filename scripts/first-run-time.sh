@@ -39,6 +39,8 @@ mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 start_virtual_display 1280 800
 
 before=$(chroot "$root" dpkg-query -W | wc -l)
+# debootstrap leaves its own packages in apt's cache: count only what comes after.
+find "$root/var/cache/apt/archives" -name '*.deb' -delete
 echo "== scripts/run.sh in it, timed"
 start=$(date +%s.%N)
 since() { awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f s", b - a }'; }
