@@ -37,8 +37,10 @@ std::map<std::string, std::string> WineSession::Environment() const {
   return {
       {"WINEPREFIX", (root_ / "prefix").string()},
       {"WINEDEBUG", "-all"},
-      // No offer to install .NET or a web engine on the test's display.
-      {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+      // No offer to install .NET or a web engine on the test's display, and
+      // no Linux menu entries in the home folder for the shortcuts that the
+      // installer makes.
+      {"WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe="},
       {"DISPLAY", display_},
   };
 }
