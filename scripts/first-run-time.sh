@@ -41,7 +41,7 @@ start_virtual_display 1280 800
 before=$(chroot "$root" dpkg-query -W | wc -l)
 # debootstrap leaves its own packages in apt's cache: count only what comes after.
 find "$root/var/cache/apt/archives" -name '*.deb' -delete
-echo "== scripts/run.sh in it, timed"
+echo "== scripts/run.sh in it, timed (load average before: $(cut -d' ' -f1-3 /proc/loadavg))"
 start=$(date +%s.%N)
 since() { awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f s", b - a }'; }
 setsid chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
