@@ -42,10 +42,11 @@ work=$(mktemp -d)
 chmod 755 "$work"
 source scripts/lib/virtual-display.sh
 installed=""
+# Runs whatever happened: every step must run, none may stop the others.
 cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+  if [ -n "${app:-}" ]; then kill "$app" 2>/dev/null || true; fi
   stop_virtual_display
-  [ -n "$installed" ] && $sudo dpkg --purge tobbelin >/dev/null 2>&1
+  if [ -n "$installed" ]; then $sudo dpkg --purge tobbelin >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -84,6 +85,7 @@ fi
 
 start_virtual_display 1280 800
 as_user+=(DISPLAY="$DISPLAY")
+"${as_user[@]}" xdpyinfo >/dev/null || fail "the user cannot open the virtual display $DISPLAY"
 
 window() {
   local found

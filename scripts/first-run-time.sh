@@ -15,7 +15,7 @@ root="$work/root"
 mounts=(proc dev tmp/.X11-unix)
 source scripts/lib/virtual-display.sh
 cleanup() {
-  [ -n "${run_pid:-}" ] && kill -- "-$run_pid" 2>/dev/null
+  if [ -n "${run_pid:-}" ]; then kill -- "-$run_pid" 2>/dev/null || true; fi
   stop_virtual_display
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "$root/${mounts[i]}" 2>/dev/null || true; done
   # Never remove a tree that still has something mounted in it.
