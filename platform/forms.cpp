@@ -61,6 +61,9 @@ void Runtime::Start(void (*main)()) {
     system_.Quit();
     return;
   }
+  // A loop with no window would wait for ever for events that never come.
+  EndIfNoWindowLeft();
+  if (ended_) return;
   for (Form* form : forms_) {
     if (form->Loaded()) form->Present();
   }
@@ -68,8 +71,18 @@ void Runtime::Start(void (*main)()) {
 
 int Runtime::Run(void (*main)()) {
   Start(main);
-  if (ended_) return 0;
-  return system_.RunMessageLoop();
+  if (ended_) return exitCode_;
+  const int code = system_.RunMessageLoop();
+  return ended_ ? exitCode_ : code;
+}
+
+void Runtime::EndIfNoWindowLeft() {
+  if (ended_ || std::any_of(forms_.begin(), forms_.end(), [](Form* f) { return f->Loaded(); })) {
+    return;
+  }
+  ended_ = true;
+  exitCode_ = kExitNoWindowLeft;
+  system_.Quit();
 }
 
 void Runtime::EndProgram() {
@@ -121,6 +134,15 @@ void Runtime::OnTimer(Hwnd window, int timerId) {
   });
 }
 
+void Runtime::OnWindowGone(Hwnd window) {
+  Form* form = FormOf(window);
+  if (ended_ || form == nullptr) return;
+  // Unloaded: no handler runs, and a later access would load it afresh.
+  form->hwnd_ = 0;
+  form->dirty_ = false;
+  EndIfNoWindowLeft();
+}
+
 // --- Form ---
 
 Form::Form(FormConfig config)
@@ -140,6 +162,8 @@ Form::~Form() {
 
 void Form::Load() {
   if (hwnd_ != 0 || loading_) return;
+  // Its window went while a handler ran: no new one for what is left of it.
+  if (runtime_.ended_) Fail(Failure::Kind::Unreachable, "the program has ended");
   loading_ = true;
   const int tpp = system_.TwipsPerPixel();
   widthPx_ = ToInt32(config_.clientWidth / tpp);
@@ -163,13 +187,22 @@ void Form::Load() {
   design.borderless = config_.borderless;
   design.taskbarButton = config_.showInTaskbar;
   design.icon = config_.icon;
-  hwnd_ = system_.CreateFormWindow(design);
-  for (std::size_t id = 0; id < timers_.size(); ++id) {
-    if (timers_[id]->enabled_ && timers_[id]->intervalMs_ > 0) {
-      system_.StartTimer(hwnd_, static_cast<int>(id), timers_[id]->intervalMs_);
-    }
+  Hwnd made = 0;
+  try {
+    made = system_.CreateFormWindow(design);
+  } catch (...) {
+    loading_ = false;  // not loaded: the next access tries again
+    throw;
   }
   loading_ = false;
+  if (made == 0) Fail(Failure::Kind::Unreachable, "cannot create the window");
+  hwnd_ = made;
+  for (std::size_t id = 0; id < timers_.size(); ++id) {
+    if (timers_[id]->enabled_ && timers_[id]->intervalMs_ > 0) {
+      // A timer that cannot start costs its ticks, not the window its Load.
+      CarryOn([&] { system_.StartTimer(hwnd_, static_cast<int>(id), timers_[id]->intervalMs_); });
+    }
+  }
   Form_Load();
 }
 

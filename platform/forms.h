@@ -20,6 +20,10 @@ namespace platform {
 
 class Form;
 
+// The exit code of a program that ends because none of its windows is left:
+// each was closed or destroyed from outside, or could not be made at all.
+inline constexpr int kExitNoWindowLeft = 2;
+
 // Owns the program's forms and delivers the system's events to them, one at a
 // time. One runtime is current at a time; forms and the free functions below
 // use it.
@@ -39,6 +43,9 @@ class Runtime final : public EventSink {
   // Only `main`: what the program does before its message loop.
   void Start(void (*main)());
   bool Ended() const { return ended_; }
+  // 0 once End() ended the program; kExitNoWindowLeft once the last loaded
+  // window went away, or `main` returned with none loaded.
+  int ExitCode() const { return exitCode_; }
 
   // The program's one instance of a form class, created on first use.
   template <class F>
@@ -54,16 +61,20 @@ class Runtime final : public EventSink {
   void OnMouseDown(Hwnd window, int button, int shift, int x, int y) override;
   void OnDblClick(Hwnd window) override;
   void OnTimer(Hwnd window, int timerId) override;
+  void OnWindowGone(Hwnd window) override;
 
  private:
   friend class Form;
   template <class Handler>
   void Deliver(Hwnd window, Handler&& handler);
   Form* FormOf(Hwnd window);
+  // Ends the program, without unwinding anything, when no form is loaded.
+  void EndIfNoWindowLeft();
 
   System& system_;
   Runtime* previous_;
   bool ended_ = false;
+  int exitCode_ = 0;
   std::vector<Form*> forms_;
   std::map<std::type_index, std::unique_ptr<Form>> instances_;
 };

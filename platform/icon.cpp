@@ -1,6 +1,8 @@
 #include "platform/icon.h"
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -25,14 +27,10 @@ std::uint32_t Argb(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t 
          (static_cast<std::uint32_t>(g) << 8) | b;
 }
 
-}  // namespace
-
-std::optional<IconImage> DecodeIco(std::span<const std::uint8_t> file) {
-  if (file.size() < kDirectorySize + kEntrySize) return std::nullopt;
-  if (Le16(file, 0) != 0 || Le16(file, 2) != 1 || Le16(file, 4) == 0) return std::nullopt;
-
-  const std::uint32_t resourceSize = Le32(file, kDirectorySize + 8);
-  const std::uint32_t resourceOffset = Le32(file, kDirectorySize + 12);
+// Decodes the image of the directory entry that starts at `entry`.
+std::optional<IconImage> DecodeEntry(std::span<const std::uint8_t> file, std::size_t entry) {
+  const std::uint32_t resourceSize = Le32(file, entry + 8);
+  const std::uint32_t resourceOffset = Le32(file, entry + 12);
   if (resourceOffset > file.size() || resourceSize > file.size() - resourceOffset) {
     return std::nullopt;
   }
@@ -117,6 +115,22 @@ std::optional<IconImage> DecodeIco(std::span<const std::uint8_t> file) {
     }
   }
   return result;
+}
+
+}  // namespace
+
+std::vector<IconImage> DecodeIco(std::span<const std::uint8_t> file) {
+  if (file.size() < kDirectorySize) return {};
+  const std::size_t entries = Le16(file, 4);
+  if (Le16(file, 0) != 0 || Le16(file, 2) != 1 || entries == 0) return {};
+  if ((file.size() - kDirectorySize) / kEntrySize < entries) return {};
+  std::vector<IconImage> images;
+  for (std::size_t i = 0; i < entries; ++i) {
+    if (auto image = DecodeEntry(file, kDirectorySize + i * kEntrySize)) {
+      images.push_back(std::move(*image));
+    }
+  }
+  return images;
 }
 
 }  // namespace platform

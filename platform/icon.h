@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,10 +16,11 @@ struct IconImage {
   std::vector<std::uint32_t> argb;
 };
 
-// Decodes the first image of an .ico file: an uncompressed BMP-style image of
-// 1, 4 or 8 bits a pixel with a palette, or 24 or 32 bits, followed by its
-// 1-bit AND mask. PNG-compressed entries, other formats and damaged files
-// give no image.
-std::optional<IconImage> DecodeIco(std::span<const std::uint8_t> file);
+// Decodes the images of an .ico file, in the file's order. Each is an
+// uncompressed BMP-style image of 1, 4 or 8 bits a pixel with a palette, or
+// 24 or 32 bits, followed by its 1-bit AND mask. Entries that are
+// PNG-compressed, of another format or damaged are left out; a file whose
+// directory is damaged gives no image.
+std::vector<IconImage> DecodeIco(std::span<const std::uint8_t> file);
 
 }  // namespace platform

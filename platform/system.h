@@ -43,6 +43,9 @@ class EventSink {
   virtual void OnMouseDown(Hwnd window, int button, int shift, int x, int y) = 0;
   virtual void OnDblClick(Hwnd window) = 0;
   virtual void OnTimer(Hwnd window, int timerId) = 0;
+  // The window is gone without the program's asking: destroyed or closed by
+  // another program, the window manager or the system. No handler runs.
+  virtual void OnWindowGone(Hwnd window) = 0;
 };
 
 class System {
@@ -89,7 +92,8 @@ class System {
   virtual int TwipsPerPixel() { return 15; }
 
   // --- windows ---
-  // Creates a hidden top-level window at design.x, design.y.
+  // Creates a hidden top-level window at design.x, design.y. Raises Failure,
+  // or returns 0, when it cannot.
   virtual Hwnd CreateFormWindow(const WindowDesign& design) = 0;
   // Moves the window's top-left corner to (x, y), screen pixels.
   virtual void MoveFormWindow(Hwnd window, int x, int y) = 0;

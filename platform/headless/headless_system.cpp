@@ -173,7 +173,10 @@ std::string HeadlessSystem::AppExeName() {
 }
 
 Hwnd HeadlessSystem::CreateFormWindow(const WindowDesign& design) {
-  Record("CreateWindow", {Num(design.x), Num(design.y), Num(design.width), Num(design.height)});
+  if (Record("CreateWindow",
+             {Num(design.x), Num(design.y), Num(design.width), Num(design.height)})) {
+    return 0;
+  }
   const Hwnd handle = nextWindow_++;
   WindowState& state = windows_[handle];
   state.design = design;
@@ -219,6 +222,11 @@ void HeadlessSystem::PresentImage(Hwnd window, const Image& image, const RECT& c
 void HeadlessSystem::StartTimer(Hwnd window, int timerId, int intervalMs) {
   Record("SetTimer", {Num(window), Num(timerId), Num(intervalMs)});
   timers_.emplace_back(window, timerId);
+}
+
+int HeadlessSystem::RunMessageLoop() {
+  Record("RunMessageLoop", {});
+  return 0;
 }
 
 void HeadlessSystem::Quit() {
@@ -315,6 +323,16 @@ void HeadlessSystem::DoubleClick() {
   const Hwnd target = WindowAt(pointer_.x, pointer_.y);
   if (target != 0 && sink_ != nullptr && !quit_) sink_->OnDblClick(target);
   ReleaseButton(1);
+}
+
+void HeadlessSystem::DestroyFromOutside(Hwnd window) {
+  if (windows_.erase(window) == 0) return;
+  timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                               [window](const auto& timer) { return timer.first == window; }),
+                timers_.end());
+  if (moving_ == window) moving_ = 0;
+  if (capture_ == window) capture_ = 0;
+  if (sink_ != nullptr && !quit_) sink_->OnWindowGone(window);
 }
 
 void HeadlessSystem::Tick() {

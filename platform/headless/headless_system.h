@@ -62,6 +62,8 @@ class HeadlessSystem final : public posix::EmulatedSystem {
   void DoubleClick();
   // One tick of every running timer.
   void Tick();
+  // Another program destroys the window: it goes, and the runtime is told.
+  void DestroyFromOutside(Hwnd window);
 
   // --- what the test reads ---
   const std::vector<Call>& Calls() const { return calls_; }
@@ -101,6 +103,8 @@ class HeadlessSystem final : public posix::EmulatedSystem {
   std::string AppExeName() override;
   int ScreenWidthPixels() override { return screenWidth_; }
   int ScreenHeightPixels() override { return screenHeight_; }
+  // A fault makes it fail as the Windows call does: "Reports" gives no
+  // window (0), "Unreachable" raises.
   Hwnd CreateFormWindow(const WindowDesign& design) override;
   void MoveFormWindow(Hwnd window, int x, int y) override;
   POINT FormWindowPosition(Hwnd window) override;
@@ -110,7 +114,8 @@ class HeadlessSystem final : public posix::EmulatedSystem {
   void PresentImage(Hwnd window, const Image& image, const RECT& changed) override;
   void StartTimer(Hwnd window, int timerId, int intervalMs) override;
   void SetEventSink(EventSink* sink) override { sink_ = sink; }
-  int RunMessageLoop() override { return 0; }
+  // Records the call and returns at once: the test delivers the events.
+  int RunMessageLoop() override;
   void Quit() override;
   bool NotesDrawing() const override { return recording_; }
   void NoteDrawing(const std::string& call) override;

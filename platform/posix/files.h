@@ -28,7 +28,8 @@ enum class WriteResult {
 // beside it that is then renamed over it. Refuses where the file or its
 // folder may not be written, keeps an existing file's permissions (a new one
 // gets `newFileMode` less the umask), and writes through a symbolic link to
-// its target.
+// its target, also one that does not exist yet. Removes the temporary copies
+// that writers killed mid-write left behind.
 WriteResult ReplaceFile(const std::string& path, const std::string& contents,
                         mode_t newFileMode = 0666);
 

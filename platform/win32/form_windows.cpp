@@ -242,8 +242,9 @@ LRESULT Win32System::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_DESTROY:
       windows_.erase(hwnd);
       // Closed from outside (the system shutting down, a task manager): the
-      // program ends with its last window.
-      if (windows_.empty()) ::PostQuitMessage(0);
+      // form runtime decides what follows; it ends the program with its last
+      // window. Not told while the program itself ends.
+      Deliver([&](EventSink& sink) { sink.OnWindowGone(window); });
       return 0;
     default:
       return ::DefWindowProcA(hwnd, message, wParam, lParam);

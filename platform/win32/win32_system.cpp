@@ -101,9 +101,13 @@ std::uint32_t Win32System::GetLongPathNameA(const char* path, char* buffer, std:
 bool Win32System::PreviousInstance() {
   if (!previousInstanceKnown_) {
     // The handle stays open until the process ends: while it is open, later
-    // starts find the name taken.
+    // starts find the name taken. A copy started with more rights (elevated)
+    // makes a mutex we may not open: it runs all the same. Any other failure
+    // says nothing about other copies: better two copies than none.
     instanceMutex_ = ::CreateMutexA(nullptr, FALSE, kInstanceMutexName);
-    previousInstance_ = instanceMutex_ != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS;
+    const DWORD error = ::GetLastError();
+    previousInstance_ =
+        instanceMutex_ != nullptr ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED;
     previousInstanceKnown_ = true;
   }
   return previousInstance_;

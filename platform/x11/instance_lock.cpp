@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,12 +28,23 @@ std::string HashText(const std::string& text) {
   return hex;
 }
 
+// A file only this user can have made and only this user can change.
+bool OursAlone(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && st.st_nlink == 1;
+}
+
 }  // namespace
 
 std::string LockFilePath(const std::string& executable) {
+  return LockFilePath(executable, std::getenv("XDG_RUNTIME_DIR"));  // NOLINT(concurrency-mt-unsafe)
+}
+
+std::string LockFilePath(const std::string& executable, const char* runtimeFolder) {
   const std::string name = "tobbelin-" + HashText(executable) + ".lock";
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
-  if (runtime != nullptr && *runtime == '/') return std::string(runtime) + "/" + name;
+  if (runtimeFolder != nullptr && *runtimeFolder == '/') {
+    return std::string(runtimeFolder) + "/" + name;
+  }
   return "/tmp/tobbelin-" + std::to_string(::getuid()) + "-" + name;
 }
 
@@ -42,19 +54,35 @@ std::string ExecutablePath() {
   return error ? std::string() : path.string();
 }
 
-bool InstanceLock::Acquire(const std::string& executable) {
-  if (fd_ >= 0) return true;
-  // No following links: /tmp is shared with other users.
+InstanceLock::Outcome InstanceLock::Acquire(const std::string& executable) {
+  return AcquireFile(LockFilePath(executable));
+}
+
+InstanceLock::Outcome InstanceLock::AcquireFile(const std::string& path) {
+  if (fd_ >= 0) return Outcome::Taken;
+  // /tmp is shared with other users: no following links, no blocking on a
+  // FIFO put there; a lock needs no more than reading.
   const int fd =
-      ::open(LockFilePath(executable).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return true;
+      ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    // Refused because of what is there (a link, another user's file in a
+    // sticky folder), or because nothing can be made?
+    struct stat there {};
+    const bool other = ::lstat(path.c_str(), &there) == 0 && !OursAlone(there);
+    return other ? Outcome::NotOurs : Outcome::Unavailable;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !OursAlone(st)) {
+    ::close(fd);
+    return Outcome::NotOurs;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool held = errno == EWOULDBLOCK;
     ::close(fd);
-    return !held;
+    return held ? Outcome::HeldByOther : Outcome::Unavailable;
   }
   fd_ = fd;
-  return true;
+  return Outcome::Taken;
 }
 
 InstanceLock::~InstanceLock() {

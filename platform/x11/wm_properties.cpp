@@ -25,13 +25,14 @@ void SetLongs(Display* display, Window window, Atom property, Atom type,
 void SetIcon(Display* display, Window window, const Atoms& atoms,
              std::span<const std::uint8_t> ico) {
   if (ico.empty()) return;
-  const auto icon = DecodeIco(ico);
-  if (!icon) return;
+  // Every size, one after the other: the window manager picks the one it needs.
   std::vector<long> data;
-  data.reserve(icon->argb.size() + 2);
-  data.push_back(icon->width);
-  data.push_back(icon->height);
-  for (const std::uint32_t pixel : icon->argb) data.push_back(static_cast<long>(pixel));
+  for (const IconImage& icon : DecodeIco(ico)) {
+    data.push_back(icon.width);
+    data.push_back(icon.height);
+    for (const std::uint32_t pixel : icon.argb) data.push_back(static_cast<long>(pixel));
+  }
+  if (data.empty()) return;
   SetLongs(display, window, atoms.netWmIcon, XA_CARDINAL, data);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/x11/error_kinds.h"
 #include "platform/x11/monitors.h"
 
 namespace platform::x11 {
@@ -26,10 +27,15 @@ void Say(const std::string& line) {
 }
 
 int ReportError(Display* display, XErrorEvent* error) {
-  // A failed request costs that one effect; the program goes on.
+  // A failed request costs that one effect; the program goes on. Each kind
+  // of failure is told once: one that recurs every tick would otherwise fill
+  // the session's log.
+  static ErrorKinds told;
+  if (!told.First(error->request_code, error->error_code)) return 0;
   char text[256] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
-  Say("X request " + std::to_string(error->request_code) + " failed: " + text);
+  Say("X request " + std::to_string(error->request_code) + " failed: " + text +
+      " (said once for this request and error)");
   return 0;
 }
 
@@ -122,7 +128,24 @@ X11System::~X11System() {
 // --- application and screen ---
 
 bool X11System::PreviousInstance() {
-  return !lock_.Acquire(executable_);
+  // Only a lock of this user's own, held, means another copy runs; without
+  // one the program runs rather than not at all.
+  const std::string path = LockFilePath(executable_);
+  switch (lock_.AcquireFile(path)) {
+    case InstanceLock::Outcome::Taken:
+      return false;
+    case InstanceLock::Outcome::HeldByOther:
+      return true;
+    case InstanceLock::Outcome::NotOurs:
+      Say("the lock file " + path +
+          " belongs to another user or others may change it; starting without the one-copy "
+          "check");
+      return false;
+    case InstanceLock::Outcome::Unavailable:
+      Say("cannot make the lock file " + path + "; starting without the one-copy check");
+      return false;
+  }
+  return false;
 }
 
 std::string X11System::AppFolder() {
@@ -350,14 +373,18 @@ void X11System::BeginMove(Hwnd window) {
   int windowX = 0;
   int windowY = 0;
   unsigned int mask = 0;
-  XQueryPointer(display_, root_, &rootReturn, &child, &now.x, &now.y, &windowX, &windowY, &mask);
-  // Like a press on a title bar: the move lasts while the left button is
-  // held; if it already came up, there is nothing to move.
-  if ((mask & Button1Mask) == 0) return;
   const int grabbed = XGrabPointer(display_, form->id, False,
                                    ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                    GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
   if (grabbed != GrabSuccess) return;
+  // Like a press on a title bar: the move lasts while the left button is
+  // held. Asked once the grab holds: a release from now on comes to us, and
+  // one before it (while the press's own grab was let go) shows here.
+  XQueryPointer(display_, root_, &rootReturn, &child, &now.x, &now.y, &windowX, &windowY, &mask);
+  if ((mask & Button1Mask) == 0) {
+    XUngrabPointer(display_, CurrentTime);
+    return;
+  }
   move_ = Move{form->id, pressRoot_.value_or(now), RootPosition(*form)};
   Follow(now.x, now.y);
 }
@@ -379,6 +406,14 @@ void X11System::EndMove() {
 }
 
 // --- events ---
+
+void X11System::Destroyed(Window id) {
+  if (Find(static_cast<Hwnd>(id)) == nullptr) return;
+  // Its grab went with it.
+  if (move_ && move_->window == id) move_.reset();
+  windows_.erase(id);
+  if (sink_ != nullptr) sink_->OnWindowGone(static_cast<Hwnd>(id));
+}
 
 void X11System::StartTimer(Hwnd window, int timerId, int intervalMs) {
   timers_.Start(window, timerId, std::chrono::milliseconds(intervalMs),
@@ -452,14 +487,24 @@ void X11System::Handle(XEvent& event) {
         if (next.type != MotionNotify) break;
         XNextEvent(display_, &latest);
       }
+      // The button came up where we did not see it: the move is over.
+      if ((latest.xmotion.state & Button1Mask) == 0) {
+        EndMove();
+        break;
+      }
       Follow(latest.xmotion.x_root, latest.xmotion.y_root);
       break;
     }
+    case DestroyNotify:
+      Destroyed(event.xdestroywindow.window);
+      break;
     case ClientMessage:
-      // Closed by the window manager: end without saving, like an interrupt.
+      // Closed by the window manager: the window goes, as if destroyed from
+      // outside; what follows is the form runtime's to decide.
       if (event.xclient.message_type == atoms_.wmProtocols &&
-          static_cast<Atom>(event.xclient.data.l[0]) == atoms_.wmDeleteWindow) {
-        quit_ = true;
+          static_cast<Atom>(event.xclient.data.l[0]) == atoms_.wmDeleteWindow &&
+          Find(static_cast<Hwnd>(event.xclient.window)) != nullptr) {
+        XDestroyWindow(display_, event.xclient.window);
       }
       break;
     default:

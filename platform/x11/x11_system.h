@@ -93,6 +93,8 @@ class X11System final : public posix::EmulatedSystem {
   void OnPress(const XButtonEvent& press);
   void Follow(int rootX, int rootY);
   void EndMove();
+  // Our window was destroyed, by us or from outside.
+  void Destroyed(Window id);
 
   Display* display_;
   int screen_;

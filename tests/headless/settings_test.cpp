@@ -1,8 +1,14 @@
 // The settings file and its path, through the profile and path calls.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/commands.h"
 #include "tests/headless/fixture.h"
@@ -162,6 +168,103 @@ TEST_F(SettingsTest, AWriteThroughASymbolicLinkChangesItsTarget) {
   C::WriteIni("Ferrowind Tobbelin", "Top", "30", Ini());
   EXPECT_TRUE(std::filesystem::is_symlink(IniPath()));
   EXPECT_EQ(Read("Ferrowind Tobbelin", "Top"), "30");
+}
+
+TEST_F(SettingsTest, AWriteThroughALinkToAFileNotYetMadeMakesTheFileAndKeepsTheLink) {
+  namespace fs = std::filesystem;
+  const fs::path app = folder_ / "app";
+  const fs::path saved = folder_ / "saved";
+  const struct {
+    const char* name;
+    std::vector<std::pair<fs::path, fs::path>> links;  // link, what it names
+    fs::path target;                                   // where the settings end up
+  } cases[] = {
+      {"relative, to another folder",
+       {{app / "tobbelin.ini", "../saved/tobbelin.ini"}},
+       saved / "tobbelin.ini"},
+      {"absolute", {{app / "tobbelin.ini", saved / "elsewhere.ini"}}, saved / "elsewhere.ini"},
+      {"a chain of links",
+       {{app / "tobbelin.ini", "middle.ini"}, {app / "middle.ini", "../saved/last.ini"}},
+       saved / "last.ini"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(app);
+    fs::remove_all(saved);
+    fs::create_directories(app);
+    fs::create_directories(saved);
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, link);
+    const std::string ini = (app / "tobbelin.ini").string();
+    C::WriteIni("Ferrowind Tobbelin", "Top", "30", ini);
+    C::WriteIni("Ferrowind Tobbelin", "Left", "45", ini);
+    for (const auto& [link, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(link)) << c.name << ": " << link;
+      EXPECT_EQ(fs::read_symlink(link), to) << c.name;
+    }
+    std::ifstream in(c.target, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text, "[Ferrowind Tobbelin]\r\nTop=30\r\nLeft=45\r\n") << c.name;
+    EXPECT_EQ(C::ReadIni("Ferrowind Tobbelin", "Left", ini, "none"), "45") << c.name;
+  }
+}
+
+TEST_F(SettingsTest, ALinkThatNeverEndsIsNotWrittenThrough) {
+  std::filesystem::create_symlink("loop.ini", IniPath());
+  std::filesystem::create_symlink(IniPath().filename(), folder_ / "loop.ini");
+  C::WriteIni("Ferrowind Tobbelin", "Top", "30", Ini());
+  EXPECT_TRUE(std::filesystem::is_symlink(IniPath()));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "loop.ini"));
+}
+
+TEST_F(SettingsTest, AWriteRemovesOnlyStaleTemporaryCopiesOfItsOwnFile) {
+  namespace fs = std::filesystem;
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const struct {
+    const char* name;
+    bool removed;
+    bool fresh = false;
+    fs::file_type type = fs::file_type::regular;
+    bool otherUser = false;
+  } cases[] = {
+      {"tobbelin.ini.Ab12Cd", true},
+      {"tobbelin.ini.zz0099", true},
+      {"tobbelin.ini.Fr3shX", false, true},  // a writer may still be at it
+      {"tobbelin.ini.Ab-2Cd", false},        // not a name mkstemp makes
+      {"tobbelin.ini.Ab12C", false},
+      {"tobbelin.ini.Ab12Cde", false},
+      {"tobbelin.ini.bak", false},
+      {"tobbelin.iniXAb12Cd", false},
+      {"other.ini.Ab12Cd", false},
+      {"tobbelin.ini.L1nk00", false, false, fs::file_type::symlink},
+      {"tobbelin.ini.D1r000", false, false, fs::file_type::directory},
+      {"tobbelin.ini.N0b0dy", false, false, fs::file_type::regular, true},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const auto& c : cases) {
+    if (c.otherUser && !root) continue;  // only root may give a file away
+    const fs::path at = folder_ / c.name;
+    switch (c.type) {
+      case fs::file_type::symlink:
+        fs::create_symlink("elsewhere", at);
+        continue;  // a link's own time cannot be set here; a link is never removed
+      case fs::file_type::directory:
+        fs::create_directory(at);
+        break;
+      default:
+        std::ofstream(at) << "half a file";
+        break;
+    }
+    if (c.otherUser) {
+      ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+    }
+    if (!c.fresh) fs::last_write_time(at, old);
+  }
+  C::WriteIni("Ferrowind Tobbelin", "Top", "30", Ini());
+  EXPECT_EQ(ReadIniText(), "[Ferrowind Tobbelin]\r\nTop=30\r\n");
+  for (const auto& c : cases) {
+    if (c.otherUser && !root) continue;
+    EXPECT_EQ(fs::symlink_status(folder_ / c.name).type() == fs::file_type::not_found, c.removed)
+        << c.name;
+  }
 }
 
 }  // namespace

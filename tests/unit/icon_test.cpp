@@ -20,10 +20,16 @@ void Put32(Bytes& out, std::uint32_t v) {
   Put16(out, v >> 16);
 }
 
-// An .ico with one image. `rows` are the stored colour rows (bottom-up, each
-// already padded), `mask` the stored mask rows; `palette` is 0xRRGGBB.
-Bytes MakeIco(int width, int height, int bits, const std::vector<std::uint32_t>& palette,
-              const Bytes& rows, const Bytes& mask) {
+// One image of an .ico: its size and bits for the directory, and its bytes.
+struct Entry {
+  int width, height, bits;
+  Bytes image;
+};
+
+// `rows` are the stored colour rows (bottom-up, each already padded), `mask`
+// the stored mask rows; `palette` is 0xRRGGBB.
+Entry MakeImage(int width, int height, int bits, const std::vector<std::uint32_t>& palette,
+                const Bytes& rows, const Bytes& mask) {
   Bytes image;
   Put32(image, 40);
   Put32(image, static_cast<std::uint32_t>(width));
@@ -39,21 +45,35 @@ Bytes MakeIco(int width, int height, int bits, const std::vector<std::uint32_t>&
   for (std::uint32_t rgb : palette) Put32(image, rgb);  // stored B, G, R, 0
   image.insert(image.end(), rows.begin(), rows.end());
   image.insert(image.end(), mask.begin(), mask.end());
+  return {width, height, bits, image};
+}
 
+// An .ico holding `entries` in this order.
+Bytes MakeIco(const std::vector<Entry>& entries) {
   Bytes file;
   Put16(file, 0);
   Put16(file, 1);
-  Put16(file, 1);
-  file.push_back(static_cast<std::uint8_t>(width));
-  file.push_back(static_cast<std::uint8_t>(height));
-  file.push_back(0);
-  file.push_back(0);
-  Put16(file, 1);
-  Put16(file, static_cast<unsigned>(bits));
-  Put32(file, static_cast<std::uint32_t>(image.size()));
-  Put32(file, 22);
-  file.insert(file.end(), image.begin(), image.end());
+  Put16(file, static_cast<unsigned>(entries.size()));
+  auto offset = static_cast<std::uint32_t>(6 + 16 * entries.size());
+  for (const Entry& e : entries) {
+    file.push_back(static_cast<std::uint8_t>(e.width));
+    file.push_back(static_cast<std::uint8_t>(e.height));
+    file.push_back(0);
+    file.push_back(0);
+    Put16(file, 1);
+    Put16(file, static_cast<unsigned>(e.bits));
+    Put32(file, static_cast<std::uint32_t>(e.image.size()));
+    Put32(file, offset);
+    offset += static_cast<std::uint32_t>(e.image.size());
+  }
+  for (const Entry& e : entries) file.insert(file.end(), e.image.begin(), e.image.end());
   return file;
+}
+
+// An .ico with one image.
+Bytes MakeIco(int width, int height, int bits, const std::vector<std::uint32_t>& palette,
+              const Bytes& rows, const Bytes& mask) {
+  return MakeIco({MakeImage(width, height, bits, palette, rows, mask)});
 }
 
 // 2 x 2, 24 bits: bottom row blue, green; top row red, white. The top-left
@@ -66,11 +86,11 @@ Bytes TwoByTwo24() {
 }
 
 TEST(DecodeIco, ReadsTrueColourRowsFromTheTop) {
-  const auto icon = platform::DecodeIco(TwoByTwo24());
-  ASSERT_TRUE(icon);
-  EXPECT_EQ(icon->width, 2);
-  EXPECT_EQ(icon->height, 2);
-  EXPECT_EQ(icon->argb,
+  const auto icons = platform::DecodeIco(TwoByTwo24());
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].width, 2);
+  EXPECT_EQ(icons[0].height, 2);
+  EXPECT_EQ(icons[0].argb,
             (std::vector<std::uint32_t>{0x00FF0000, 0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00}));
 }
 
@@ -78,31 +98,31 @@ TEST(DecodeIco, ReadsPalettedPixelsHighNibbleFirst) {
   // 3 x 1, 4 bits: indices 1, 2, 0 (one pad nibble, then padding to 4 bytes).
   const Bytes rows = {0x12, 0x00, 0, 0};
   const Bytes mask = {0x20, 0, 0, 0};  // the third pixel is masked
-  const auto icon =
+  const auto icons =
       platform::DecodeIco(MakeIco(3, 1, 4, {0x000000, 0x123456, 0xABCDEF}, rows, mask));
-  ASSERT_TRUE(icon);
-  EXPECT_EQ(icon->argb, (std::vector<std::uint32_t>{0xFF123456, 0xFFABCDEF, 0x00000000}));
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].argb, (std::vector<std::uint32_t>{0xFF123456, 0xFFABCDEF, 0x00000000}));
 
   const auto eightBit =
       platform::DecodeIco(MakeIco(1, 1, 8, {0x000000, 0x0000FF}, {1, 0, 0, 0}, {0, 0, 0, 0}));
-  ASSERT_TRUE(eightBit);
-  EXPECT_EQ(eightBit->argb, std::vector<std::uint32_t>{0xFF0000FF});
+  ASSERT_EQ(eightBit.size(), 1u);
+  EXPECT_EQ(eightBit[0].argb, std::vector<std::uint32_t>{0xFF0000FF});
 }
 
 TEST(DecodeIco, ThirtyTwoBitsKeepTheirAlphaUnlessItIsAllZero) {
   const Bytes mask = {0x80, 0, 0, 0};  // says: hidden
   const auto withAlpha = platform::DecodeIco(MakeIco(1, 1, 32, {}, {0x30, 0x20, 0x10, 0x80}, mask));
-  ASSERT_TRUE(withAlpha);
-  EXPECT_EQ(withAlpha->argb, std::vector<std::uint32_t>{0x80102030});
+  ASSERT_EQ(withAlpha.size(), 1u);
+  EXPECT_EQ(withAlpha[0].argb, std::vector<std::uint32_t>{0x80102030});
 
   const auto noAlpha = platform::DecodeIco(MakeIco(1, 1, 32, {}, {0x30, 0x20, 0x10, 0}, mask));
-  ASSERT_TRUE(noAlpha);
-  EXPECT_EQ(noAlpha->argb, std::vector<std::uint32_t>{0x00102030});
+  ASSERT_EQ(noAlpha.size(), 1u);
+  EXPECT_EQ(noAlpha[0].argb, std::vector<std::uint32_t>{0x00102030});
 }
 
 TEST(DecodeIco, RejectsDamagedFiles) {
   const Bytes good = TwoByTwo24();
-  ASSERT_TRUE(platform::DecodeIco(good));
+  ASSERT_EQ(platform::DecodeIco(good).size(), 1u);
   struct Case {
     std::string name;
     Bytes file;
@@ -115,6 +135,12 @@ TEST(DecodeIco, RejectsDamagedFiles) {
   };
   cases.push_back({"empty", {}});
   cases.push_back({"directory only", Bytes(good.begin(), good.begin() + 6)});
+  cases.push_back({"more entries than the directory holds", [&] {
+                     Bytes file = good;
+                     file[4] = 2;
+                     file.resize(6 + 16 + 8);
+                     return file;
+                   }()});
   cases.push_back({"truncated pixels", Bytes(good.begin(), good.end() - 1)});
   edited("not an icon (type 2, a cursor)", 2, 2);
   edited("reserved word set", 0, 1);
@@ -136,8 +162,33 @@ TEST(DecodeIco, RejectsDamagedFiles) {
                    MakeIco(1, 1, 1, {0, 1, 2}, {0, 0, 0, 0}, {0, 0, 0, 0})});
 
   for (const Case& c : cases) {
-    EXPECT_FALSE(platform::DecodeIco(c.file)) << c.name;
+    EXPECT_TRUE(platform::DecodeIco(c.file).empty()) << c.name;
   }
+}
+
+TEST(DecodeIco, ReadsEveryImageInTheFilesOrderLeavingOutThoseItCannotRead) {
+  const Entry small = MakeImage(1, 1, 8, {0x000000, 0x0000FF}, {1, 0, 0, 0}, {0, 0, 0, 0});
+  const Entry large = MakeImage(2, 2, 24, {},
+                                {0, 0xFF, 0, 0xFF, 0, 0, 0, 0,   // bottom: green, blue, pad
+                                 0, 0, 0xFF, 0, 0, 0xFF, 0, 0},  // top: red, red, pad
+                                {0, 0, 0, 0, 0, 0, 0, 0});
+  Entry png = large;
+  const Bytes signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::copy(signature.begin(), signature.end(), png.image.begin());
+
+  const auto both = platform::DecodeIco(MakeIco({small, large}));
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].width, 1);
+  EXPECT_EQ(both[0].argb, std::vector<std::uint32_t>{0xFF0000FF});
+  EXPECT_EQ(both[1].width, 2);
+  EXPECT_EQ(both[1].argb,
+            (std::vector<std::uint32_t>{0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF}));
+
+  // A PNG-compressed entry between them is left out; the others still count.
+  const auto withPng = platform::DecodeIco(MakeIco({large, png, small}));
+  ASSERT_EQ(withPng.size(), 2u);
+  EXPECT_EQ(withPng[0].width, 2);
+  EXPECT_EQ(withPng[1].width, 1);
 }
 
 }  // namespace

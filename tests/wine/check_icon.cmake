@@ -1,5 +1,6 @@
 # Fails unless the executable carries exactly the resources of tobbelin.rc:
-# the eyes icon, first of its icons, so Explorer shows it as the file's icon.
+# the eyes icon, first of its icons, so Explorer shows it as the file's icon,
+# with both its sizes: 32 x 32 in 16 colours and 64 x 64 with alpha.
 # cmake -DWINDRES=... -DEXE=... -DRC=... -DICON_DIR=... -DWORK=... -P check_icon.cmake
 if(NOT EXISTS "${EXE}")
   message(FATAL_ERROR "No executable at ${EXE}: cmake --preset windows && cmake --build --preset windows")
@@ -21,6 +22,13 @@ file(READ "${WORK}/from_rc.rc" rc_text)
 string(REPLACE " MOVEABLE DISCARDABLE" "" rc_text "${rc_text}")
 if(NOT exe_text MATCHES "1 3 /\\* RT_ICON \\*/" OR NOT exe_text MATCHES "1 14 /\\* RT_GROUP_ICON \\*/")
   message(FATAL_ERROR "The executable has no icon 1:\n${exe_text}")
+endif()
+# The icon group lists each image as "width height colours pad", planes, bits.
+string(FIND "${exe_text}" "/* Has 2 elements.  */" two_images)
+string(FIND "${exe_text}" "\"\\040\\040\\020\\000\", 1, 4," small_image)
+string(FIND "${exe_text}" "\"\\100\\100\\000\\000\", 1, 32," large_image)
+if(two_images LESS 0 OR small_image LESS 0 OR large_image LESS 0)
+  message(FATAL_ERROR "Icon 1 does not hold a 32 x 32 16-colour and a 64 x 64 32-bit image:\n${exe_text}")
 endif()
 if(NOT exe_text STREQUAL rc_text)
   message(FATAL_ERROR "The executable's resources differ from tobbelin.rc")

@@ -1,12 +1,17 @@
 // A Windows program the Wine tests run beside tobbelin.exe, to ask Windows
-// what only Windows knows about its window, or to send it a message no real
-// input produces under Wine.
+// what only Windows knows about its window, to send it a message no real
+// input produces under Wine, or to stand in for another copy.
 //   probe facts <class>     prints the window's styles and state, one line
 //   probe ncdblclk <class>  sends it a double-click on a caption
-// Exit code 0 when done, 2 when no window of that class exists.
+//   probe close <class>     closes it, as a task manager does
+//   probe lockout <name> <ms>  holds a mutex of that name that nobody may
+//                           open, as a copy with more rights does, for <ms>
+// Exit code 0 when done, 2 when no window of that class exists, 3 when the
+// mutex cannot be made.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -34,11 +39,42 @@ int CaptionDoubleClick(HWND window) {
   return 0;
 }
 
+int Close(HWND window) {
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutA(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &result);
+  return 0;
+}
+
+int LockOut(const char* name, DWORD ms) {
+  // An empty access list: nobody, not even this user, may open it.
+  SECURITY_DESCRIPTOR sd{};
+  ACL acl{};
+  if (::InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) == 0 ||
+      ::InitializeAcl(&acl, sizeof acl, ACL_REVISION) == 0 ||
+      ::SetSecurityDescriptorDacl(&sd, TRUE, &acl, FALSE) == 0) {
+    return 3;
+  }
+  SECURITY_ATTRIBUTES sa{sizeof sa, &sd, FALSE};
+  const HANDLE mutex = ::CreateMutexA(&sa, FALSE, name);
+  if (mutex == nullptr || ::GetLastError() == ERROR_ALREADY_EXISTS) return 3;
+  std::printf("held\n");
+  static_cast<void>(std::fflush(stdout));
+  ::Sleep(ms);
+  ::CloseHandle(mutex);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "lockout") == 0) {
+    return LockOut(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
+  }
   if (argc != 3) {
-    static_cast<void>(std::fputs("usage: probe facts|ncdblclk <window class>\n", stderr));
+    static_cast<void>(
+        std::fputs("usage: probe facts|ncdblclk|close <window class>\n"
+                   "       probe lockout <mutex name> <milliseconds>\n",
+                   stderr));
     return 1;
   }
   const HWND window = ::FindWindowA(argv[2], nullptr);
@@ -48,5 +84,6 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "facts") == 0) return Facts(window);
   if (std::strcmp(argv[1], "ncdblclk") == 0) return CaptionDoubleClick(window);
+  if (std::strcmp(argv[1], "close") == 0) return Close(window);
   return 1;
 }

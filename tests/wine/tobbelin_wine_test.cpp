@@ -1,6 +1,7 @@
 // The Windows executable under Wine, on a private X display: where the window
 // appears, its shape, staying on top, the focus, the eyes, moving it, the
-// settings file and the single running copy.
+// settings file, the single running copy, and the end when its window is
+// closed from outside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "platform/forms.h"
 #include "platform/image.h"
 #include "tests/wine/desktop.h"
 #include "tests/wine/wine_session.h"
@@ -379,6 +381,41 @@ TEST_F(WineTest, SecondStartEndsAtOnceAndLeavesTheFirstRunning) {
     EXPECT_FALSE(std::filesystem::exists(folder / "tobbelin.ini"));
   }
   EXPECT_TRUE(first.Running());
+}
+
+TEST_F(WineTest, ClosedFromOutsideEndsWithoutSavingAndTheNextStartRuns) {
+  const auto folder = run->wine.NewFolder("closed");
+  Process& program = Start(folder);
+  ASSERT_TRUE(WaitForHead());
+  // As a task manager closes a window: WM_CLOSE, then WM_DESTROY.
+  EXPECT_EQ(run->wine.RunTool({run->probe, "close", kWindowClass}, folder / "probe.log"), 0);
+  EXPECT_EQ(program.Wait(milliseconds(10000)), platform::kExitNoWindowLeft);
+  EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
+  EXPECT_FALSE(std::filesystem::exists(folder / "tobbelin.ini"));
+
+  // The running copy's mutex went with it.
+  Process& next = Start(folder);
+  const auto head = WaitForHead();
+  ASSERT_TRUE(head) << "the next start did not come up";
+  EXPECT_EQ(DoubleClickToEnd(desktop().Geometry(*head), next), 0);
+}
+
+TEST_F(WineTest, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
+  // What a copy started with more rights (elevated) leaves in the session:
+  // the name taken by a mutex that this copy is denied.
+  const auto held = run->wine.root() / "lockout.txt";
+  std::filesystem::remove(held);
+  const auto holder =
+      run->wine.StartTool({run->probe, "lockout", "Local\\Tobbelin.RunningCopy", "20000"}, held);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(held).find("held") != std::string::npos; },
+                        milliseconds(10000)))
+      << ReadFile(held);
+  const auto folder = run->wine.NewFolder("lockedout");
+  Process& program = Start(folder);
+  EXPECT_EQ(program.Wait(milliseconds(10000)), 0);
+  EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
+  EXPECT_FALSE(std::filesystem::exists(folder / "tobbelin.ini"));
+  holder->Kill();
 }
 
 // The installer, used silently as an administrator's script would: where it

@@ -76,4 +76,11 @@ std::optional<int> WineSession::RunTool(const std::vector<std::string>& argv,
   return RunToEnd(command, Environment(), milliseconds(30000), output.string());
 }
 
+std::unique_ptr<Process> WineSession::StartTool(const std::vector<std::string>& argv,
+                                                const std::filesystem::path& output) {
+  std::vector<std::string> command{"wine"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return std::make_unique<Process>(command, Environment(), output.string());
+}
+
 }  // namespace wine_test

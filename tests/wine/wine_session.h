@@ -34,6 +34,9 @@ class WineSession {
   // Runs another Windows program to its end (at most 30 s); its exit code.
   std::optional<int> RunTool(const std::vector<std::string>& argv,
                              const std::filesystem::path& output);
+  // Starts another Windows program and leaves it running.
+  std::unique_ptr<Process> StartTool(const std::vector<std::string>& argv,
+                                     const std::filesystem::path& output);
   // Where the run's files and logs go.
   const std::filesystem::path& root() const { return root_; }
   // The Windows user's profile folder (C:\users\<name>) as a Linux path.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/x11/instance_lock.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/wait.h"
 
@@ -70,8 +71,9 @@ void Companion::RunAsOrdinaryUser() {
 
 Child& Companion::Start(const std::vector<std::string>& wrapper) {
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin",
-                                          "HOME=" + (folder_ / "home").string(),
-                                          "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string()};
+                                          "HOME=" + (folder_ / "home").string()};
+  if (!sharedLockFolder_)
+    environment.push_back("XDG_RUNTIME_DIR=" + (folder_ / "runtime").string());
   if (desktop_ != nullptr) environment.push_back("DISPLAY=" + desktop_->DisplayName());
   // TOBBELIN_TEST_WRAPPER runs every copy under a tool, e.g. valgrind and its
   // options separated by blanks.
@@ -86,6 +88,11 @@ Child& Companion::Start(const std::vector<std::string>& wrapper) {
   runs_.emplace_back(
       ChildOptions{argv, environment, folder_.string(), (folder_ / "output.txt").string()});
   return runs_.back();
+}
+
+std::string Companion::SharedLockFile() const {
+  return platform::x11::LockFilePath(std::filesystem::canonical(folder_ / "app" / "tobbelin"),
+                                     nullptr);
 }
 
 WindowId Companion::WaitForWindow() const {

@@ -44,6 +44,11 @@ class Companion {
   // (such as prlimit with its options) runs the executable when given.
   Child& Start(const std::vector<std::string>& wrapper = {});
   std::filesystem::path AppFolder() const { return folder_ / "app"; }
+  // Copies started from now on find no XDG_RUNTIME_DIR, so they lock in
+  // the folder that all users share.
+  void UseSharedLockFolder() { sharedLockFolder_ = true; }
+  // The lock file the copies use there.
+  std::string SharedLockFile() const;
   // The one window of the class "tobbelin" once the window manager manages
   // it and it is on the screen; 0 (and a test failure) if none comes.
   WindowId WaitForWindow() const;
@@ -53,6 +58,7 @@ class Companion {
   std::filesystem::path folder_;
   std::vector<std::string> asUser_;  // what runs the program as another user
   std::list<Child> runs_;
+  bool sharedLockFolder_ = false;
 };
 
 }  // namespace tobbelin_x11

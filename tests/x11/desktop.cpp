@@ -375,6 +375,38 @@ void Desktop::Close(WindowId window) {
   XSync(x_->display, False);
 }
 
+void Desktop::AskToClose(WindowId window) {
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = window;
+  request.xclient.message_type = Intern("_NET_CLOSE_WINDOW");
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = CurrentTime;
+  request.xclient.data.l[1] = 2;  // from a pager: obeyed at once
+  XSendEvent(x_->display, x_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &request);
+  XSync(x_->display, False);
+}
+
+void Desktop::GrabServer() {
+  XGrabServer(x_->display);
+  XSync(x_->display, False);
+}
+
+void Desktop::UngrabServer() {
+  XUngrabServer(x_->display);
+  XSync(x_->display, False);
+}
+
+bool Desktop::PointerFree() {
+  const int grabbed = XGrabPointer(x_->display, x_->root, False, 0, GrabModeAsync, GrabModeAsync,
+                                   None, None, CurrentTime);
+  if (grabbed != GrabSuccess) return false;
+  XUngrabPointer(x_->display, CurrentTime);
+  XSync(x_->display, False);
+  return true;
+}
+
 void Desktop::SyncWindowManager() {
   // A window manager answers _NET_REQUEST_FRAME_EXTENTS by setting the
   // property, after the events queued before the request. Twice: the first

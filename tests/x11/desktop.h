@@ -90,7 +90,11 @@ class Desktop {
   WindowId OpenWindow(int x, int y, int width, int height, platform::Colour colour,
                       bool overrideRedirect);
 
+  // Destroys a window from outside, as a misbehaving tool may.
   void Close(WindowId window);
+  // Asks the window manager to close a window (_NET_CLOSE_WINDOW), as a
+  // pager or a close button does.
+  void AskToClose(WindowId window);
   // Asks for a top-level window to go elsewhere, as another program may.
   void MoveWindow(WindowId window, int x, int y);
   // Returns once the window manager has handled everything that happened
@@ -101,6 +105,13 @@ class Desktop {
   // Counts the top-level windows created from now on, by anyone.
   void WatchNewWindows();
   int NewWindows();
+
+  // While grabbed, the server handles this connection's requests alone;
+  // everyone else's wait.
+  void GrabServer();
+  void UngrabServer();
+  // True when nobody holds the pointer: no grab, not even a press's own.
+  bool PointerFree();
 
   // Ends the X server under everyone's feet.
   void StopServer();

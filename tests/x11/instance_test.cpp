@@ -1,12 +1,20 @@
 // One copy at a time: a second start ends at once without a window and
 // without reading the settings file; many starts at once leave one; a copy
-// that dies lets the next one run.
+// that dies lets the next one run; another user cannot keep it from
+// starting.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <list>
+#include <string>
 
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
@@ -72,6 +80,56 @@ TEST(InstanceTest, ACopyThatDiesLetsTheNextOneRun) {
   Child& next = companion.Start();
   EXPECT_NE(companion.WaitForWindow(), 0u);
   EXPECT_TRUE(next.Running());
+}
+
+// True while some process holds a lock on the file.
+bool Locked(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+TEST(InstanceTest, ALockFileMadeAndHeldByAnotherUserDoesNotStopTheStart) {
+  if (::geteuid() != 0) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") {
+      FAIL() << "CI runs as root, which may act as another user";
+    }
+    GTEST_SKIP() << "only root may act as another user";
+  }
+  constexpr uid_t kNobody = 65534;
+  Desktop desktop;
+  Companion companion(&desktop);
+  companion.UseSharedLockFolder();
+  const std::string lock = companion.SharedLockFile();
+  struct RemoveAtEnd {
+    std::string path;
+    ~RemoveAtEnd() {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    }
+  } removeAtEnd{lock};
+  // Another user was there first: made the file and holds a lock on it.
+  Child squatter({{"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody),
+                   "--regid=" + std::to_string(kNobody), "--clear-groups", "/usr/bin/flock", lock,
+                   "/bin/sleep", "60"},
+                  {"PATH=/usr/bin:/bin"},
+                  "/",
+                  ""});
+  ASSERT_TRUE(WaitUntil([&] { return Locked(lock); })) << "nobody holds " << lock;
+  struct stat st {};
+  ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+  ASSERT_EQ(st.st_uid, kNobody);
+
+  Child& run = companion.Start();
+  EXPECT_NE(companion.WaitForWindow(), 0u);
+  EXPECT_TRUE(run.Running());
+  // It says why it starts without the check, in one line.
+  const std::string output = companion.Output();
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+  EXPECT_NE(output.find(lock), std::string::npos) << output;
 }
 
 }  // namespace

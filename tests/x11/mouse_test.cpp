@@ -2,6 +2,8 @@
 // position in the settings file and ends the program.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -162,6 +164,102 @@ TEST(MovedFromOutsideTest, TheNewPlaceIsWhatTheEyesAndTheSettingsFileUse) {
   desktop.DoubleClick();
   EXPECT_EQ(run.WaitExit(3s), 0);
   EXPECT_EQ(companion.Settings(), "[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");
+}
+
+// Holds a process still (SIGSTOP) and lets it go on; never leaves it held.
+class Freezer {
+ public:
+  explicit Freezer(Child& child) : child_(child) {}
+  ~Freezer() { Thaw(); }
+  Freezer(const Freezer&) = delete;
+  Freezer& operator=(const Freezer&) = delete;
+
+  void Freeze() {
+    child_.Signal(SIGSTOP);
+    frozen_ = true;
+    EXPECT_TRUE(WaitUntil([&] { return State() == 'T'; })) << "not stopped";
+  }
+  void Thaw() {
+    if (frozen_) child_.Signal(SIGCONT);
+    frozen_ = false;
+  }
+
+ private:
+  // The state letter of /proc/PID/stat, after the command's name.
+  char State() const {
+    std::ifstream in("/proc/" + std::to_string(child_.pid()) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto name = stat.rfind(')');
+    return name == std::string::npos || name + 2 >= stat.size() ? '?' : stat[name + 2];
+  }
+
+  Child& child_;
+  bool frozen_ = false;
+};
+
+// A press becomes a move: the program may let go of the pointer that the
+// press grabbed for it and take it again for the move. A release that the
+// server handles in between, with the pointer off the head, goes elsewhere;
+// the move must end all the same. To put the release there, the server
+// handles the press while it listens to the test alone, the program answers
+// the press and is then held still, and the server carries out what it
+// asked: once the pointer is free, the release goes in.
+TEST(ReleaseTest, AReleaseWhileThePressBecomesAMoveEndsTheMove) {
+  Desktop desktop;
+  Companion companion(&desktop);
+  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
+  Child& run = companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  const platform::POINT start = desktop.Position(window);
+  const platform::POINT grip{start.x + kLeftEye.x, start.y + kLeftEye.y};
+  const platform::POINT off{start.x - 150, start.y - 100};  // left of and above the head
+  desktop.MovePointer(grip.x, grip.y);
+
+  Freezer freezer(run);
+  desktop.GrabServer();
+  desktop.Press(1);
+  ASSERT_FALSE(desktop.PointerFree()) << "the press missed the head";
+  // The program may be in a tick when the press comes: let it go on a few
+  // times, longer each time.
+  bool inTheGap = false;
+  for (auto wait = 50ms; wait <= 800ms && !inTheGap; wait *= 2) {
+    if (wait > 50ms) {
+      desktop.GrabServer();
+      freezer.Thaw();
+    }
+    std::this_thread::sleep_for(wait);
+    freezer.Freeze();
+    desktop.UngrabServer();
+    inTheGap = WaitUntil([&] { return desktop.PointerFree(); }, 200ms);
+  }
+  platform::POINT rest = start;
+  if (inTheGap) {
+    desktop.MovePointer(off.x, off.y);
+    desktop.Release(1);
+    freezer.Thaw();
+  } else {
+    // No gap: the program kept the pointer. An ordinary drag, then.
+    freezer.Thaw();
+    rest = {start.x + off.x - grip.x, start.y + off.y - grip.y};
+    desktop.MovePointer(off.x, off.y);
+    ASSERT_TRUE(WaitUntil([&] {
+      const platform::POINT at = desktop.Position(window);
+      return at.x == rest.x && at.y == rest.y;
+    })) << "the window does not follow the held button";
+    desktop.Release(1);
+  }
+  ASSERT_TRUE(WaitUntil([&] {
+    const platform::POINT at = desktop.Position(window);
+    return at.x == rest.x && at.y == rest.y;
+  }));
+  // The button is up: the window stays wherever the pointer goes.
+  desktop.Glide(off.x, off.y, -200, 150, 10);
+  std::this_thread::sleep_for(200ms);
+  desktop.SyncWindowManager();
+  const platform::POINT at = desktop.Position(window);
+  EXPECT_EQ(at.x, rest.x) << (inTheGap ? "released in the gap" : "released during the move");
+  EXPECT_EQ(at.y, rest.y);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -212,6 +214,40 @@ TEST(UnwritableSettings, AWriteThatCannotCompleteLeavesTheOldFileWhole) {
     ++files;
   }
   EXPECT_EQ(files, 2);  // the executable and the settings file: no leftovers
+}
+
+TEST(LinkedSettings, ALinkToAFileNotYetMadeStaysALinkAndTheFileIsMadeThere) {
+  Desktop desktop;
+  Companion companion(&desktop);
+  // Settings kept elsewhere, in a folder of their own.
+  const auto saved = companion.AppFolder().parent_path() / "saved";
+  std::filesystem::create_directory(saved);
+  std::filesystem::create_symlink("../saved/tobbelin.ini", companion.SettingsPath());
+  StartPlaceAndEnd(desktop, companion, kCentred);
+  EXPECT_TRUE(std::filesystem::is_symlink(companion.SettingsPath()));
+  const std::string stored = "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n";
+  EXPECT_EQ(companion.Settings(), stored);  // read through the link
+  std::ifstream in(saved / "tobbelin.ini", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            stored);
+}
+
+TEST(LeftoverSettings, WhatAKilledWriteLeftIsRemovedByTheNextOne) {
+  Desktop desktop;
+  Companion companion(&desktop);
+  const auto folder = companion.AppFolder();
+  // A copy killed mid-write an hour ago left its temporary file; another
+  // copy may be writing right now.
+  const auto stale = folder / "tobbelin.ini.k1LLed";
+  const auto inFlight = folder / "tobbelin.ini.wr1t1n";
+  std::ofstream(stale) << "[Ferrowind Tob";
+  std::ofstream(inFlight) << "[Ferrowind Tobbelin]\r\nTo";
+  std::filesystem::last_write_time(
+      stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  StartPlaceAndEnd(desktop, companion, kCentred);
+  EXPECT_EQ(companion.Settings(), "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n");
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(inFlight));
 }
 
 }  // namespace

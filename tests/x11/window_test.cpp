@@ -74,12 +74,14 @@ TEST_F(WindowTest, IsBorderlessOffTheTaskbarAndAskedAbove) {
   EXPECT_TRUE(desktop_.HasAtom(window_, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_PAGER"));
   EXPECT_EQ(desktop_.Longs(window_, "_NET_FRAME_EXTENTS"), (std::vector<long>{0, 0, 0, 0}));
   EXPECT_EQ(desktop_.ClassOf(window_), "tobbelin");
-  // The shipped icon: 32 x 32, as width, height and the pixels.
+  // The shipped icon's two sizes, one after the other: 32 x 32 and 64 x 64,
+  // each as width, height and the pixels.
   const auto icon = desktop_.Longs(window_, "_NET_WM_ICON");
-  ASSERT_GE(icon.size(), 2u);
+  ASSERT_EQ(icon.size(), 2u + 32 * 32 + 2u + 64 * 64);
   EXPECT_EQ(icon[0], 32);
   EXPECT_EQ(icon[1], 32);
-  EXPECT_EQ(icon.size(), 2u + 32 * 32);
+  EXPECT_EQ(icon[2 + 32 * 32], 64);
+  EXPECT_EQ(icon[2 + 32 * 32 + 1], 64);
 }
 
 TEST_F(WindowTest, StaysAboveANewerWindowAndNeverTakesTheFocus) {

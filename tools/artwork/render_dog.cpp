@@ -1,40 +1,45 @@
 // Renders the watcher's picture: a black-and-tan dog's head looking at the
 // viewer, cut out along its outline on a pure black (see-through) background.
 //
-//   g++ -std=c++17 -O2 -o /tmp/render_dog tools/artwork/render_dog.cpp
-//   /tmp/render_dog assets/dog.bmp
+//   g++ -std=c++17 -O2 -pthread -o /tmp/render_dog tools/artwork/render_dog.cpp
+//   /tmp/render_dog assets/dog.bmp                  # 277 x 220
+//   /tmp/render_dog --scale 2 assets/dog@2x.bmp     # 554 x 440, for 2x screens
 //
 // How it is made: every part of the head (skull, cheeks, muzzle, ears, eyes,
 // nose, mouth, tongue) is a shape with a height above the picture plane. The
-// picture is rendered at 3 x 3 samples a pixel: hair is line-integral-
+// picture is rendered at 3 x 3 samples a device pixel: hair is line-integral-
 // convolved noise along a hair-flow field, which also roughens the height so
 // that the light picks out the strands; a key light from the upper left, a
 // fill light, ambient occlusion from the height field and a hair sheen do the
 // shading. Each output pixel is either wholly dog or wholly background (the
 // average of the dog samples in it only), so the outline has no dark fringe.
+// At scale 2 everything is drawn at the finer grid; only the outline follows
+// the 1x picture's away from its edge (see FixFromOutline).
 // Everything random comes from a fixed-seed hash: the output never changes.
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <queue>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 277;
+constexpr int kWidth = 277;  // the 1x picture; a picture at scale s is s times as wide
 constexpr int kHeight = 220;
-constexpr int kSub = 3;  // samples a pixel, each way
-constexpr int kSW = kWidth * kSub;
-constexpr int kSH = kHeight * kSub;
+constexpr int kSub = 3;  // samples a device pixel, each way
 constexpr double kPi = 3.14159265358979323846;
 
-// Eye centres; the program draws its moving pupils around them.
+// Eye centres, in picture coordinates (the centres of the 1x pixels (94, 68)
+// and (180, 68)); the program draws its moving pupils around them.
 constexpr double kEyeY = 68;
 constexpr double kEyeLeftX = 94;
 constexpr double kEyeRightX = 180;
@@ -296,46 +301,96 @@ struct Grid {
   }
 };
 
-// Sample (sx, sy) sits at these picture coordinates; pixel centres are whole.
-double SampleX(int sx) {
-  return (sx + 0.5) / kSub - 0.5;
-}
-double SampleY(int sy) {
-  return (sy + 0.5) / kSub - 0.5;
+// The sample grid of one rendering. Picture coordinates are those of the
+// 277 x 220 picture at every scale, with the 1x pixel centres on whole
+// numbers: the 1x pixel (x, y) covers x - 0.5 .. x + 0.5. At scale s the
+// device pixel (i, j) covers i / s - 0.5 .. (i + 1) / s - 0.5, so the 2x
+// pixels (2x, 2y) .. (2x + 1, 2y + 1) tile the 1x pixel (x, y) exactly.
+struct Frame {
+  int scale, width, height;  // device pixels
+  int sw, sh;                // samples
+  explicit Frame(int s)
+      : scale(s), width(kWidth * s), height(kHeight * s), sw(width * kSub), sh(height * kSub) {}
+  // Sample (sx, sy) sits at these picture coordinates.
+  double X(int sx) const { return (sx + 0.5) / (kSub * scale) - 0.5; }
+  double Y(int sy) const { return (sy + 0.5) / (kSub * scale) - 0.5; }
+  // The same position counted in samples of the 1x picture, where the hair's
+  // noise grains are laid out, so that every scale shows the same strands.
+  double Grain(int s) const { return (s + 0.5) / scale - 0.5; }
+};
+
+// Runs body(row) for every row, the rows shared among a few threads. Each
+// row writes only its own results, so the output does not depend on them.
+template <class Body>
+void ForRows(int rows, const Body& body) {
+  const int threads =
+      static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int row = next++; row < rows; row = next++) body(row);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
 }
 
-// Line integral convolution of noise along the hair flow: streaks of hair.
-// `cell` is the size of the noise grain in samples, `reach` the streak half
-// length in samples. The result has zero mean and unit deviation.
-Grid<double> HairStreaks(const Grid<double>& angle, double cell, int reach, std::uint32_t seed) {
-  Grid<double> grain(kSW, kSH);
-  for (int y = 0; y < kSH; ++y) {
-    for (int x = 0; x < kSW; ++x) {
-      grain(x, y) = cell <= 1 ? Rand01(x, y, seed) * 2 - 1 : Noise(x / cell, y / cell, seed);
-    }
+// The direction the hair lies in at every sample, with its cosine and sine.
+struct Flow {
+  Grid<double> angle, cos, sin;
+  explicit Flow(const Frame& f) : angle(f.sw, f.sh), cos(f.sw, f.sh), sin(f.sw, f.sh) {
+    ForRows(f.sh, [&](int sy) {
+      for (int sx = 0; sx < f.sw; ++sx) {
+        const double a = HairAngle(f.X(sx), f.Y(sy));
+        angle(sx, sy) = a;
+        cos(sx, sy) = std::cos(a);
+        sin(sx, sy) = std::sin(a);
+      }
+    });
   }
-  Grid<double> out(kSW, kSH);
-  double sum = 0, sum2 = 0;
-  for (int y = 0; y < kSH; ++y) {
-    for (int x = 0; x < kSW; ++x) {
+};
+
+// Line integral convolution of noise along the hair flow: streaks of hair.
+// `cell` is the size of the noise grain in samples of the 1x picture; a cell
+// of 1 or less is a fresh random value at every sample, the finest grain the
+// scale can show. `reach` is the streak half length in 1x samples. The
+// result has zero mean and unit deviation.
+Grid<double> HairStreaks(const Frame& f, const Flow& flow, double cell, int reach,
+                         std::uint32_t seed) {
+  Grid<double> grain(f.sw, f.sh);
+  ForRows(f.sh, [&](int y) {
+    for (int x = 0; x < f.sw; ++x) {
+      grain(x, y) = cell <= 1 ? Rand01(x, y, seed) * 2 - 1
+                              : Noise(f.Grain(x) / cell, f.Grain(y) / cell, seed);
+    }
+  });
+  const int steps = reach * f.scale;
+  std::vector<double> weight(static_cast<std::size_t>(steps) + 1);
+  for (int i = 1; i <= steps; ++i) weight[i] = 0.5 + 0.5 * std::cos(kPi * i / (steps + 1));
+  Grid<double> out(f.sw, f.sh);
+  ForRows(f.sh, [&](int y) {
+    for (int x = 0; x < f.sw; ++x) {
       double acc = grain(x, y), wsum = 1;
       for (int dir = -1; dir <= 1; dir += 2) {
         double px = x, py = y;
-        for (int i = 1; i <= reach; ++i) {
-          const double a = angle.Clamped(static_cast<int>(px + 0.5), static_cast<int>(py + 0.5));
-          px += dir * std::cos(a);
-          py += dir * std::sin(a);
+        for (int i = 1; i <= steps; ++i) {
+          const int cx = std::min(f.sw - 1, std::max(0, static_cast<int>(px + 0.5)));
+          const int cy = std::min(f.sh - 1, std::max(0, static_cast<int>(py + 0.5)));
+          px += dir * flow.cos(cx, cy);
+          py += dir * flow.sin(cx, cy);
           const int ix = static_cast<int>(px + 0.5), iy = static_cast<int>(py + 0.5);
-          if (ix < 0 || iy < 0 || ix >= kSW || iy >= kSH) break;
-          const double w = 0.5 + 0.5 * std::cos(kPi * i / (reach + 1));
-          acc += w * grain(ix, iy);
-          wsum += w;
+          if (ix < 0 || iy < 0 || ix >= f.sw || iy >= f.sh) break;
+          acc += weight[i] * grain(ix, iy);
+          wsum += weight[i];
         }
       }
       out(x, y) = acc / wsum;
-      sum += out(x, y);
-      sum2 += out(x, y) * out(x, y);
     }
+  });
+  double sum = 0, sum2 = 0;
+  for (double value : out.v) {
+    sum += value;
+    sum2 += value * value;
   }
   const double n = static_cast<double>(out.v.size());
   const double mean = sum / n, dev = std::sqrt(std::max(1e-12, sum2 / n - mean * mean));
@@ -757,15 +812,234 @@ Surface InnerEarSurface(double x, double y, double flapDist) {
   return s;
 }
 
+// ---------------------------------------------------------------- the shape
+
+// Whether a sample lies on the head: its outline roughened into tufts where
+// it runs up and down, only rippled along the top. The outline's slope is
+// worked out only where it can decide (the tufts reach out 0.25 to 3.15
+// times a positive streak), since it takes four more distances.
+bool OnHead(double x, double y, double dh, double streak) {
+  if (streak > 0 && dh < 0.24 * streak) return true;
+  if (streak > 0 && dh > 3.2 * streak) return false;
+  const double gx = HeadDist(x + 0.5, y) - HeadDist(x - 0.5, y);
+  const double gy = HeadDist(x, y + 0.5) - HeadDist(x, y - 0.5);
+  const double steep = std::fabs(gx) / (std::hypot(gx, gy) + 1e-9);
+  const double tuft =
+      (0.25 + 2.9 * steep * steep) * std::max(0.0, streak) - 0.7 * std::max(0.0, -streak);
+  return dh - tuft < 0;
+}
+
+// Labels the 4-connected pieces of cells where `in` equals `value`.
+int LabelPieces(const Frame& f, const std::vector<bool>& in, bool value, std::vector<int>& label) {
+  label.assign(in.size(), -1);
+  int pieces = 0;
+  for (std::size_t start = 0; start < in.size(); ++start) {
+    if (in[start] != value || label[start] >= 0) continue;
+    std::queue<std::size_t> todo;
+    todo.push(start);
+    label[start] = pieces;
+    while (!todo.empty()) {
+      const std::size_t i = todo.front();
+      todo.pop();
+      const int x = static_cast<int>(i % f.width), y = static_cast<int>(i / f.width);
+      const int nx[4] = {x - 1, x + 1, x, x};
+      const int ny[4] = {y, y, y - 1, y + 1};
+      for (int k = 0; k < 4; ++k) {
+        if (nx[k] < 0 || ny[k] < 0 || nx[k] >= f.width || ny[k] >= f.height) continue;
+        const std::size_t j = static_cast<std::size_t>(ny[k]) * f.width + nx[k];
+        if (in[j] == value && label[j] < 0) {
+          label[j] = pieces;
+          todo.push(j);
+        }
+      }
+    }
+    ++pieces;
+  }
+  return pieces;
+}
+
+// What the 1x outline decides about each device pixel of a finer picture.
+enum Fixed : std::int8_t { kFree = -1, kFixedBackground = 0, kFixedDog = 1 };
+
+// Every 1x pixel becomes a scale x scale block. Where the 1x pixel and its
+// eight neighbours (those inside the picture) are all dog, or all
+// background, the block takes that value; the blocks along the 1x outline
+// are left to the finer rendering. `parent` is the 1x value of each pixel.
+void FixFromOutline(const Frame& f, const std::vector<bool>& outline1x, std::vector<Fixed>& fixed,
+                    std::vector<bool>& parent) {
+  fixed.assign(static_cast<std::size_t>(f.width) * f.height, kFree);
+  parent.assign(fixed.size(), false);
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      const int px = x / f.scale, py = y / f.scale;
+      const bool value = outline1x[static_cast<std::size_t>(py) * kWidth + px];
+      bool uniform = true;
+      for (int j = std::max(0, py - 1); j <= std::min(kHeight - 1, py + 1); ++j) {
+        for (int i = std::max(0, px - 1); i <= std::min(kWidth - 1, px + 1); ++i) {
+          uniform = uniform && outline1x[static_cast<std::size_t>(j) * kWidth + i] == value;
+        }
+      }
+      const std::size_t k = static_cast<std::size_t>(y) * f.width + x;
+      parent[k] = value;
+      if (uniform) fixed[k] = value ? kFixedDog : kFixedBackground;
+    }
+  }
+}
+
+// Joins the piece `from` of cells equal to `value` to a cell equal to
+// `value` of a piece in `goal`, by setting to `value` a shortest 4-connected
+// path through cells whose 1x value is `value`. Returns false if there is
+// none.
+bool JoinPiece(const Frame& f, std::vector<bool>& dog, const std::vector<int>& label, int from,
+               const std::vector<bool>& goal, const std::vector<bool>& parent, bool value) {
+  std::vector<std::int64_t> came(dog.size(), -2);  // -1: a start cell
+  std::queue<std::size_t> todo;
+  for (std::size_t k = 0; k < dog.size(); ++k) {
+    if (label[k] == from) {
+      came[k] = -1;
+      todo.push(k);
+    }
+  }
+  while (!todo.empty()) {
+    const std::size_t i = todo.front();
+    todo.pop();
+    const int x = static_cast<int>(i % f.width), y = static_cast<int>(i / f.width);
+    const int nx[4] = {x - 1, x + 1, x, x};
+    const int ny[4] = {y, y, y - 1, y + 1};
+    for (int k = 0; k < 4; ++k) {
+      if (nx[k] < 0 || ny[k] < 0 || nx[k] >= f.width || ny[k] >= f.height) continue;
+      const std::size_t j = static_cast<std::size_t>(ny[k]) * f.width + nx[k];
+      if (came[j] != -2) continue;
+      if (dog[j] == value && label[j] >= 0 && goal[static_cast<std::size_t>(label[j])]) {
+        for (std::int64_t c = static_cast<std::int64_t>(i); came[c] >= 0; c = came[c]) {
+          dog[static_cast<std::size_t>(c)] = value;
+        }
+        return true;
+      }
+      if (parent[j] != value) continue;
+      came[j] = static_cast<std::int64_t>(i);
+      todo.push(j);
+    }
+  }
+  return false;
+}
+
+// Makes the dog one 4-connected piece without see-through holes, with one to
+// three runs of dog pixels in every row: loose tufts are dropped, pinholes
+// filled. Pixels `fixed` by the 1x outline keep their value: a loose piece
+// or a hole holding such a pixel is joined to the rest along its 1x
+// outline instead. Returns false if the rules still do not hold.
+bool KeepShapeRules(const Frame& f, std::vector<bool>& dog, const std::vector<Fixed>& fixed,
+                    const std::vector<bool>& parent) {
+  const bool anyFixed = !fixed.empty();
+  auto isFixed = [&](std::size_t k) { return anyFixed && fixed[k] != kFree; };
+  for (int pass = 0; pass < 10; ++pass) {
+    bool changed = false;
+    std::vector<int> label;
+    const int pieces = LabelPieces(f, dog, true, label);
+    if (pieces > 1) {
+      std::vector<int> size(pieces, 0);
+      std::vector<bool> pinned(pieces, false);
+      for (std::size_t k = 0; k < dog.size(); ++k) {
+        if (label[k] < 0) continue;
+        ++size[label[k]];
+        if (isFixed(k)) pinned[label[k]] = true;
+      }
+      const int keep = static_cast<int>(std::max_element(size.begin(), size.end()) - size.begin());
+      std::vector<bool> goal(pieces, false);
+      goal[keep] = true;
+      for (int piece = 0; piece < pieces; ++piece) {
+        if (piece == keep || !pinned[piece]) continue;
+        if (!JoinPiece(f, dog, label, piece, goal, parent, true)) return false;
+        std::fprintf(stderr, "%dx: joined a loose piece to the head\n", f.scale);
+        changed = true;
+      }
+      for (std::size_t k = 0; k < dog.size(); ++k) {
+        if (dog[k] && label[k] >= 0 && label[k] != keep && !pinned[label[k]]) {
+          dog[k] = false;
+          changed = true;
+        }
+      }
+    }
+    const int holes = LabelPieces(f, dog, false, label);
+    std::vector<bool> open(holes, false), pinned(holes, false);
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) {
+        if (x == 0 || y == 0 || x == f.width - 1 || y == f.height - 1) {
+          const int l = label[static_cast<std::size_t>(y) * f.width + x];
+          if (l >= 0) open[l] = true;
+        }
+      }
+    }
+    for (std::size_t k = 0; k < dog.size(); ++k) {
+      if (label[k] >= 0 && isFixed(k)) pinned[label[k]] = true;
+    }
+    for (int hole = 0; hole < holes; ++hole) {
+      if (open[hole] || !pinned[hole]) continue;
+      if (!JoinPiece(f, dog, label, hole, open, parent, false)) return false;
+      std::fprintf(stderr, "%dx: opened a hole to the background\n", f.scale);
+      changed = true;
+    }
+    for (std::size_t k = 0; k < dog.size(); ++k) {
+      if (!dog[k] && label[k] >= 0 && !open[label[k]] && !pinned[label[k]]) {
+        dog[k] = true;
+        changed = true;
+      }
+    }
+    for (int y = 0; y < f.height; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * f.width;
+      std::vector<std::pair<int, int>> runs;
+      for (int x = 0; x < f.width; ++x) {
+        if (!dog[row + x]) continue;
+        int e = x;
+        while (e + 1 < f.width && dog[row + e + 1]) ++e;
+        runs.push_back({x, e});
+        x = e;
+      }
+      auto droppable = [&](std::pair<int, int> r) {
+        for (int x = r.first; x <= r.second; ++x) {
+          if (isFixed(row + x)) return false;
+        }
+        return true;
+      };
+      while (runs.size() > 3) {
+        // Drop the shortest run; with no holes left this cannot make one.
+        auto shortest = runs.end();
+        for (auto r = runs.begin(); r != runs.end(); ++r) {
+          if (!droppable(*r)) continue;
+          if (shortest == runs.end() || r->second - r->first < shortest->second - shortest->first) {
+            shortest = r;
+          }
+        }
+        if (shortest == runs.end()) break;
+        const auto r = *shortest;
+        for (int x = r.first; x <= r.second; ++x) dog[row + x] = false;
+        runs.erase(shortest);
+        changed = true;
+        std::fprintf(stderr, "%dx row %d: dropped a tuft at %d..%d\n", f.scale, y, r.first,
+                     r.second);
+      }
+    }
+    if (!changed) return true;
+  }
+  return false;
+}
+
 // ----------------------------------------------------------------- output
 
 struct Rgb8 {
   std::uint8_t r = 0, g = 0, b = 0;
 };
 
-bool WriteBmp(const std::string& path, const std::vector<Rgb8>& px) {
-  const std::uint32_t stride = (kWidth * 3 + 3) / 4 * 4;
-  const std::uint32_t dataSize = stride * kHeight;
+struct Picture {
+  std::vector<bool> dog;
+  std::vector<Rgb8> pixels;
+};
+
+bool WriteBmp(const std::string& path, const Frame& f, const std::vector<Rgb8>& px) {
+  const auto width = static_cast<std::uint32_t>(f.width);
+  const std::uint32_t stride = (width * 3 + 3) / 4 * 4;
+  const std::uint32_t dataSize = stride * static_cast<std::uint32_t>(f.height);
   std::vector<std::uint8_t> out;
   auto put16 = [&](unsigned v) {
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -781,90 +1055,49 @@ bool WriteBmp(const std::string& path, const std::vector<Rgb8>& px) {
   put32(0);
   put32(54);
   put32(40);
-  put32(kWidth);
-  put32(kHeight);  // positive: bottom-up
+  put32(width);
+  put32(static_cast<std::uint32_t>(f.height));  // positive: bottom-up
   put16(1);
   put16(24);
   put32(0);  // BI_RGB
   put32(dataSize);
-  put32(2835);  // 72 dpi
-  put32(2835);
+  const auto density = static_cast<std::uint32_t>(2835 * f.scale);  // 72 dpi at 1x
+  put32(density);
+  put32(density);
   put32(0);
   put32(0);
-  for (int y = kHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const Rgb8 p = px[static_cast<std::size_t>(y) * kWidth + x];
+  for (int y = f.height - 1; y >= 0; --y) {
+    for (int x = 0; x < f.width; ++x) {
+      const Rgb8 p = px[static_cast<std::size_t>(y) * f.width + x];
       out.push_back(p.b);
       out.push_back(p.g);
       out.push_back(p.r);
     }
-    for (std::uint32_t pad = kWidth * 3; pad < stride; ++pad) out.push_back(0);
+    for (std::uint32_t pad = width * 3; pad < stride; ++pad) out.push_back(0);
   }
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   return static_cast<bool>(file);
 }
 
-// Labels the 4-connected pieces of cells where `in` equals `value`.
-int LabelPieces(const std::vector<bool>& in, bool value, std::vector<int>& label) {
-  label.assign(in.size(), -1);
-  int pieces = 0;
-  for (std::size_t start = 0; start < in.size(); ++start) {
-    if (in[start] != value || label[start] >= 0) continue;
-    std::queue<std::size_t> todo;
-    todo.push(start);
-    label[start] = pieces;
-    while (!todo.empty()) {
-      const std::size_t i = todo.front();
-      todo.pop();
-      const int x = static_cast<int>(i % kWidth), y = static_cast<int>(i / kWidth);
-      const int nx[4] = {x - 1, x + 1, x, x};
-      const int ny[4] = {y, y, y - 1, y + 1};
-      for (int k = 0; k < 4; ++k) {
-        if (nx[k] < 0 || ny[k] < 0 || nx[k] >= kWidth || ny[k] >= kHeight) continue;
-        const std::size_t j = static_cast<std::size_t>(ny[k]) * kWidth + nx[k];
-        if (in[j] == value && label[j] < 0) {
-          label[j] = pieces;
-          todo.push(j);
-        }
-      }
-    }
-    ++pieces;
-  }
-  return pieces;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.bmp\n", argv[0]);
-    return 2;
-  }
-
+// Renders the picture at `scale` device pixels to a 1x pixel. A finer
+// picture keeps to `outline1x`, the 1x picture's dog pixels (see
+// FixFromOutline). Gives no picture if the shape rules cannot be kept.
+std::optional<Picture> Render(const Frame& f, const std::vector<bool>* outline1x) {
   // Hair flow and hair streaks.
-  Grid<double> angle(kSW, kSH);
-  for (int sy = 0; sy < kSH; ++sy) {
-    for (int sx = 0; sx < kSW; ++sx) angle(sx, sy) = HairAngle(SampleX(sx), SampleY(sy));
-  }
-  const Grid<double> fine = HairStreaks(angle, 1, 9, 101);
-  const Grid<double> medium = HairStreaks(angle, 2.2, 16, 102);
-  const Grid<double> clumps = HairStreaks(angle, 6, 24, 103);
+  const Flow flow(f);
+  const Grid<double> fine = HairStreaks(f, flow, 1, 9, 101);
+  const Grid<double> medium = HairStreaks(f, flow, 2.2, 16, 102);
+  const Grid<double> clumps = HairStreaks(f, flow, 6, 24, 103);
 
   // Surfaces, front to back.
-  Grid<Surface> surf(kSW, kSH);
-  for (int sy = 0; sy < kSH; ++sy) {
-    for (int sx = 0; sx < kSW; ++sx) {
-      const double x = SampleX(sx), y = SampleY(sy);
+  Grid<Surface> surf(f.sw, f.sh);
+  ForRows(f.sh, [&](int sy) {
+    for (int sx = 0; sx < f.sw; ++sx) {
+      const double x = f.X(sx), y = f.Y(sy);
       const double streak = 0.6 * medium(sx, sy) + 0.4 * clumps(sx, sy);
-      // Tufts where the outline runs up and down, only a ripple along the top.
       const double dh = HeadDist(x, y);
-      double gx = HeadDist(x + 0.5, y) - HeadDist(x - 0.5, y);
-      double gy = HeadDist(x, y + 0.5) - HeadDist(x, y - 0.5);
-      const double steep = std::fabs(gx) / (std::hypot(gx, gy) + 1e-9);
-      const double tuft =
-          (0.25 + 2.9 * steep * steep) * std::max(0.0, streak) - 0.7 * std::max(0.0, -streak);
-      if (dh - tuft < 0) {
+      if (OnHead(x, y, dh, streak)) {
         surf(sx, sy) = HeadSurface(x, y, std::min(dh, 0.0), streak, fine(sx, sy));
         continue;
       }
@@ -878,32 +1111,35 @@ int main(int argc, char** argv) {
         surf(sx, sy) = InnerEarSurface(x, y, df);
       }
     }
-  }
+  });
 
-  // Heights, roughened by the hair, for the normals; blurred for the occlusion.
-  Grid<double> z(kSW, kSH, -20);
-  for (int sy = 0; sy < kSH; ++sy) {
-    for (int sx = 0; sx < kSW; ++sx) {
+  // Heights, roughened by the hair, for the normals; blurred for the
+  // occlusion. Finer strands are lower, so that their slopes, and the light
+  // on them, stay the same at every scale.
+  const double fineHeight = 0.15 / f.scale;
+  Grid<double> z(f.sw, f.sh, -20);
+  for (int sy = 0; sy < f.sh; ++sy) {
+    for (int sx = 0; sx < f.sw; ++sx) {
       const Surface& s = surf(sx, sy);
       if (s.mat == kNone) continue;
-      z(sx, sy) =
-          s.z + s.hair * (0.15 * fine(sx, sy) + 0.25 * medium(sx, sy) + 0.35 * clumps(sx, sy));
+      z(sx, sy) = s.z + s.hair * (fineHeight * fine(sx, sy) + 0.25 * medium(sx, sy) +
+                                  0.35 * clumps(sx, sy));
     }
   }
-  const Grid<double> zWide = SoftBlur(z, 14);
-  const Grid<double> zNear = SoftBlur(z, 4);
+  const Grid<double> zWide = SoftBlur(z, 14 * f.scale);
+  const Grid<double> zNear = SoftBlur(z, 4 * f.scale);
 
   const V3 key = Normalize({-0.5, -0.62, 0.72});
   const V3 fill = Normalize({0.7, -0.05, 0.7});
   const V3 view{0, 0, 1};
   const V3 halfKey = Normalize(key + view);
 
-  Grid<V3> colour(kSW, kSH);
-  for (int sy = 0; sy < kSH; ++sy) {
-    for (int sx = 0; sx < kSW; ++sx) {
+  Grid<V3> colour(f.sw, f.sh);
+  ForRows(f.sh, [&](int sy) {
+    for (int sx = 0; sx < f.sw; ++sx) {
       const Surface& s = surf(sx, sy);
       if (s.mat == kNone) continue;
-      const double slope = kSub / 2.0;  // samples to pixels
+      const double slope = kSub * f.scale / 2.0;  // samples to 1x pixels
       double dzx = (z.Clamped(sx + 1, sy) - z.Clamped(sx - 1, sy)) * slope;
       double dzy = (z.Clamped(sx, sy + 1) - z.Clamped(sx, sy - 1)) * slope;
       dzx = std::max(-4.0, std::min(4.0, dzx));
@@ -929,7 +1165,7 @@ int main(int argc, char** argv) {
         c = albedo * (light * (0.55 + 0.45 * occlusion));
         if (s.hair > 0) {
           // Sheen along the hair (Kajiya-Kay), strongest on the dark coat.
-          const double a = angle(sx, sy);
+          const double a = flow.angle(sx, sy);
           V3 t{std::cos(a), std::sin(a), 0};
           t = Normalize(t - n * Dot(n, t));
           const double th = Dot(t, halfKey);
@@ -949,14 +1185,16 @@ int main(int argc, char** argv) {
       c = c + V3{0.92, 0.93, 0.96} * s.glint;
       colour(sx, sy) = c;
     }
-  }
+  });
 
   // Down to pixels: a pixel is dog when most of its samples are; its colour
   // is the mean of those samples only.
-  std::vector<bool> dog(static_cast<std::size_t>(kWidth) * kHeight, false);
+  Picture out;
+  std::vector<bool>& dog = out.dog;
+  dog.assign(static_cast<std::size_t>(f.width) * f.height, false);
   std::vector<V3> rgb(dog.size());
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
       V3 sum;
       int count = 0;
       for (int j = 0; j < kSub; ++j) {
@@ -967,91 +1205,46 @@ int main(int argc, char** argv) {
           ++count;
         }
       }
-      const std::size_t k = static_cast<std::size_t>(y) * kWidth + x;
+      const std::size_t k = static_cast<std::size_t>(y) * f.width + x;
       if (count * 2 > kSub * kSub) {
         dog[k] = true;
         rgb[k] = sum * (1.0 / count);
       } else if (count > 0) {
-        rgb[k] = sum * (1.0 / count);  // kept in case a hole must be filled
+        rgb[k] = sum * (1.0 / count);  // kept in case the shape needs the pixel
       }
     }
   }
 
-  // Shape rules: one piece, no holes, at most three runs a row. Loose tufts
-  // are dropped and pinholes filled until it all holds.
-  for (int pass = 0; pass < 10; ++pass) {
-    bool changed = false;
-    std::vector<int> label;
-    const int pieces = LabelPieces(dog, true, label);
-    if (pieces > 1) {
-      std::vector<int> size(pieces, 0);
-      for (int l : label)
-        if (l >= 0) ++size[l];
-      const int keep = static_cast<int>(std::max_element(size.begin(), size.end()) - size.begin());
-      for (std::size_t k = 0; k < dog.size(); ++k) {
-        if (dog[k] && label[k] != keep) {
-          dog[k] = false;
-          changed = true;
-        }
-      }
-    }
-    const int holes = LabelPieces(dog, false, label);
-    std::vector<bool> open(holes, false);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) {
-          const int l = label[static_cast<std::size_t>(y) * kWidth + x];
-          if (l >= 0) open[l] = true;
-        }
-      }
-    }
+  std::vector<Fixed> fixed;
+  std::vector<bool> parent;
+  if (outline1x) {
+    FixFromOutline(f, *outline1x, fixed, parent);
+    long overruled = 0;
     for (std::size_t k = 0; k < dog.size(); ++k) {
-      if (!dog[k] && !open[label[k]]) {
-        dog[k] = true;
-        changed = true;
-      }
+      if (fixed[k] == kFree || dog[k] == (fixed[k] == kFixedDog)) continue;
+      dog[k] = fixed[k] == kFixedDog;
+      ++overruled;
     }
-    for (int y = 0; y < kHeight; ++y) {
-      std::vector<std::pair<int, int>> runs;
-      for (int x = 0; x < kWidth; ++x) {
-        if (!dog[static_cast<std::size_t>(y) * kWidth + x]) continue;
-        int e = x;
-        while (e + 1 < kWidth && dog[static_cast<std::size_t>(y) * kWidth + e + 1]) ++e;
-        runs.push_back({x, e});
-        x = e;
-      }
-      while (runs.size() > 3) {
-        // Drop the shortest run; with no holes left this cannot make one.
-        auto shortest = std::min_element(runs.begin(), runs.end(), [](auto a, auto b) {
-          return a.second - a.first < b.second - b.first;
-        });
-        const auto r = *shortest;
-        for (int x = r.first; x <= r.second; ++x)
-          dog[static_cast<std::size_t>(y) * kWidth + x] = false;
-        runs.erase(shortest);
-        changed = true;
-        std::fprintf(stderr, "row %d: dropped a tuft at %d..%d\n", y, r.first, r.second);
-      }
-    }
-    if (!changed) break;
-    if (pass == 9) {
-      std::fprintf(stderr, "shape rules still broken\n");
-      return 1;
-    }
+    std::fprintf(stderr, "%dx: %ld pixels away from the 1x outline set to the 1x value\n", f.scale,
+                 overruled);
+  }
+  if (!KeepShapeRules(f, dog, fixed, parent)) {
+    std::fprintf(stderr, "%dx: shape rules still broken\n", f.scale);
+    return std::nullopt;
   }
 
-  // Filled pixels with no dog sample take their neighbours' colour.
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const std::size_t k = static_cast<std::size_t>(y) * kWidth + x;
+  // Dog pixels with no dog sample take their neighbours' colour.
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      const std::size_t k = static_cast<std::size_t>(y) * f.width + x;
       if (!dog[k] || rgb[k].x + rgb[k].y + rgb[k].z > 0) continue;
       V3 sum;
       int n = 0;
       for (int j = -1; j <= 1; ++j) {
         for (int i = -1; i <= 1; ++i) {
           const int nx = x + i, ny = y + j;
-          if (nx < 0 || ny < 0 || nx >= kWidth || ny >= kHeight) continue;
-          const V3 c = rgb[static_cast<std::size_t>(ny) * kWidth + nx];
+          if (nx < 0 || ny < 0 || nx >= f.width || ny >= f.height) continue;
+          const V3 c = rgb[static_cast<std::size_t>(ny) * f.width + nx];
           if (c.x + c.y + c.z > 0) {
             sum = sum + c;
             ++n;
@@ -1062,23 +1255,55 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<Rgb8> pixels(dog.size());
-  long dogCount = 0;
+  out.pixels.resize(dog.size());
   for (std::size_t k = 0; k < dog.size(); ++k) {
     if (!dog[k]) continue;
-    ++dogCount;
     auto channel = [](double v) {
       // Gentle filmic shoulder, then never pure black: black is see-through.
       v = v / (1 + 0.25 * v);
       return static_cast<std::uint8_t>(std::max(8.0, std::min(255.0, std::round(v * 1.25 * 255))));
     };
-    pixels[k] = {channel(rgb[k].x), channel(rgb[k].y), channel(rgb[k].z)};
+    out.pixels[k] = {channel(rgb[k].x), channel(rgb[k].y), channel(rgb[k].z)};
   }
-  if (!WriteBmp(argv[1], pixels)) {
-    std::fprintf(stderr, "cannot write %s\n", argv[1]);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int scale = 1;
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--scale" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      scale = value == "1" ? 1 : value == "2" ? 2 : 0;
+    } else if (path.empty() && !arg.empty() && arg[0] != '-') {
+      path = arg;
+    } else {
+      scale = 0;
+    }
+  }
+  if (path.empty() || scale == 0) {
+    std::fprintf(stderr, "usage: %s [--scale 1|2] OUTPUT.bmp\n", argv[0]);
+    return 2;
+  }
+
+  // A finer picture follows the 1x picture's outline, so render that first.
+  std::optional<Picture> picture1x;
+  if (scale > 1) {
+    picture1x = Render(Frame(1), nullptr);
+    if (!picture1x) return 1;
+  }
+  const Frame frame(scale);
+  const std::optional<Picture> picture = Render(frame, picture1x ? &picture1x->dog : nullptr);
+  if (!picture) return 1;
+  if (!WriteBmp(path, frame, picture->pixels)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return 1;
   }
-  std::printf("%s: %d x %d, %ld dog pixels, %ld see-through\n", argv[1], kWidth, kHeight, dogCount,
-              static_cast<long>(dog.size()) - dogCount);
+  const long dogCount = std::count(picture->dog.begin(), picture->dog.end(), true);
+  std::printf("%s: %d x %d, %ld dog pixels, %ld see-through\n", path.c_str(), frame.width,
+              frame.height, dogCount, static_cast<long>(picture->dog.size()) - dogCount);
   return 0;
 }

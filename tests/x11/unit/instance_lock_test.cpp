@@ -1,17 +1,22 @@
 // The lock that keeps one copy running, within one process: a second lock
-// on the same file is refused while the first is held, and granted after.
+// on the same file is refused while the first is held, and granted after; a
+// lock file that is not this user's alone is never used.
 #include "platform/x11/instance_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
 using platform::x11::InstanceLock;
 using platform::x11::LockFilePath;
+using Outcome = InstanceLock::Outcome;
 
 class InstanceLockTest : public ::testing::Test {
  protected:
@@ -31,14 +36,14 @@ class InstanceLockTest : public ::testing::Test {
 TEST_F(InstanceLockTest, OneHolderPerExecutableUntilItLetsGo) {
   {
     InstanceLock first;
-    ASSERT_TRUE(first.Acquire("/opt/a/tobbelin"));
+    ASSERT_EQ(first.Acquire("/opt/a/tobbelin"), Outcome::Taken);
     InstanceLock second;
-    EXPECT_FALSE(second.Acquire("/opt/a/tobbelin"));
+    EXPECT_EQ(second.Acquire("/opt/a/tobbelin"), Outcome::HeldByOther);
     InstanceLock other;
-    EXPECT_TRUE(other.Acquire("/opt/b/tobbelin"));  // another executable
+    EXPECT_EQ(other.Acquire("/opt/b/tobbelin"), Outcome::Taken);  // another executable
   }
   InstanceLock again;
-  EXPECT_TRUE(again.Acquire("/opt/a/tobbelin"));
+  EXPECT_EQ(again.Acquire("/opt/a/tobbelin"), Outcome::Taken);
 }
 
 TEST_F(InstanceLockTest, TheFileLivesInTheRuntimeFolderOrElseInTmpByUser) {
@@ -49,6 +54,83 @@ TEST_F(InstanceLockTest, TheFileLivesInTheRuntimeFolderOrElseInTmpByUser) {
   EXPECT_EQ(
       LockFilePath("/opt/a/tobbelin").rfind("/tmp/tobbelin-" + std::to_string(::getuid()) + "-", 0),
       0u);
+}
+
+TEST_F(InstanceLockTest, WhatIsFoundAtThePath) {
+  using std::filesystem::path;
+  const auto file = [](const path& at, std::filesystem::perms mode) {
+    std::ofstream(at) << "";
+    std::filesystem::permissions(at, mode);
+  };
+  using P = std::filesystem::perms;
+  const struct {
+    const char* name;
+    std::function<void(const path&)> make;  // puts something at the lock's path
+    Outcome outcome;
+  } cases[] = {
+      {"nothing", [](const path&) {}, Outcome::Taken},
+      {"a file of ours", [&](const path& at) { file(at, P::owner_read | P::owner_write); },
+       Outcome::Taken},
+      {"a file of ours that others may read",
+       [&](const path& at) { file(at, P::owner_read | P::owner_write | P::others_read); },
+       Outcome::Taken},
+      {"a file of ours that others may write",
+       [&](const path& at) { file(at, P::owner_read | P::owner_write | P::others_write); },
+       Outcome::NotOurs},
+      {"a file of ours that the group may write",
+       [&](const path& at) { file(at, P::owner_read | P::owner_write | P::group_write); },
+       Outcome::NotOurs},
+      {"a link to a file of ours",
+       [&](const path& at) {
+         file(path(at) += ".real", P::owner_read | P::owner_write);
+         std::filesystem::create_symlink(path(at) += ".real", at);
+       },
+       Outcome::NotOurs},
+      {"a link to nowhere",
+       [&](const path& at) { std::filesystem::create_symlink(folder_ / "never-made", at); },
+       Outcome::NotOurs},
+      {"a second name of a file of ours",
+       [&](const path& at) {
+         file(path(at) += ".real", P::owner_read | P::owner_write);
+         std::filesystem::create_hard_link(path(at) += ".real", at);
+       },
+       Outcome::NotOurs},
+      {"a FIFO", [](const path& at) { ::mkfifo(at.c_str(), 0600); }, Outcome::NotOurs},
+      {"a folder", [](const path& at) { std::filesystem::create_directory(at); }, Outcome::NotOurs},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const path at = folder_ / ("case-" + std::to_string(n++) + ".lock");
+    c.make(at);
+    InstanceLock lock;
+    EXPECT_EQ(lock.AcquireFile(at.string()), c.outcome) << c.name;
+  }
+  // A link is never followed, not even to make its target.
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "never-made"));
+}
+
+TEST_F(InstanceLockTest, AFileOfAnotherUserIsNotOurs) {
+  if (::geteuid() != 0) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") {
+      FAIL() << "CI runs as root, which may give a file away";
+    }
+    GTEST_SKIP() << "only root may give a file to another user";
+  }
+  constexpr uid_t kNobody = 65534;
+  for (const mode_t mode : {0644, 0600, 0666}) {
+    const auto at = folder_ / ("nobody-" + std::to_string(mode) + ".lock");
+    std::ofstream(at) << "";
+    ASSERT_EQ(::chown(at.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(at.c_str(), mode), 0);
+    InstanceLock lock;
+    EXPECT_EQ(lock.AcquireFile(at.string()), Outcome::NotOurs) << std::oct << mode;
+  }
+}
+
+TEST_F(InstanceLockTest, NoFolderForTheFileIsUnavailable) {
+  InstanceLock lock;
+  EXPECT_EQ(lock.AcquireFile((folder_ / "missing" / "x.lock").string()), Outcome::Unavailable);
 }
 
 }  // namespace
