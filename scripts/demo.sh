@@ -4,7 +4,7 @@
 # docs/screenshot.png. The pictures in the README are made by this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
+scripts/setup-debian.sh test
 cmake --preset release >/dev/null
 cmake --build --preset release --target tobbelin
 

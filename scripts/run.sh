@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the companion on your desktop.
+# Installs what building and running need (only what is missing), builds the
+# program alone, and starts the companion on your desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
+scripts/setup-debian.sh run
 cmake --preset release >/dev/null
 cmake --build --preset release
 exec build/release/tobbelin

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that
-# are missing. Run as root, or as a user who may sudo.
+# Installs the Debian packages that are missing, for one of two purposes:
+#   scripts/setup-debian.sh run    building and running the program only
+#   scripts/setup-debian.sh test   that, and everything the tests, the checks,
+#                                  the packages and the benchmarks need (default)
+# Run as root, or as a user who may sudo.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config dpkg-dev file desktop-file-utils
-  libgtest-dev libgmock-dev
-  libx11-dev libxext-dev libxrandr-dev libxtst-dev libsystemd-dev
+run_packages=(
+  cmake ninja-build g++
+  libx11-dev libxext-dev libxrandr-dev libsystemd-dev
+)
+
+test_packages=(
+  pkg-config dpkg-dev file desktop-file-utils lintian nsis
+  libgtest-dev libgmock-dev libxtst-dev
   clang-format clang-tidy clang libclang-rt-14-dev valgrind
   xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick x11-apps
-  libbenchmark-dev
+  libbenchmark-dev debootstrap
   g++-mingw-w64-x86-64 wine wine64
   # The Wayland tests: headless GNOME Shell and KWin with XWayland, a native
   # GTK 4 window, the pointer moved through their own remote input, their
@@ -17,6 +24,15 @@ packages=(
   gnome-shell xwayland dbus-daemon libglib2.0-bin gnome-screenshot python3-gi gir1.2-gtk-4.0
   kwin-wayland libwayland-dev plasma-wayland-protocols nodejs
 )
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: scripts/setup-debian.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,4 +44,5 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+  --no-install-recommends "${missing[@]}"

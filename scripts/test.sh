@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test and check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
+scripts/setup-debian.sh test
 
 step() { printf '\n=== %s\n' "$*"; }
 
@@ -12,10 +12,11 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 step "debug build and all tests"
 cmake --preset dev >/dev/null
 cmake --build --preset dev
-# The Wine tests run the Windows executable: cross-build it first, so that
-# they never skip.
+# The Wine tests run the Windows executable and its installer: cross-build
+# them first, so that they never skip.
 cmake --preset windows >/dev/null
 cmake --build --preset windows
+(cd build/windows && cpack >/dev/null) # the portable zip and the installer
 ctest --preset dev -j2
 
 step "the program under valgrind: no memory errors, no definite leaks (X11 runs that end by double-click)"
@@ -23,11 +24,11 @@ TOBBELIN_TEST_WRAPPER="/usr/bin/valgrind -q --error-exitcode=99 --leak-check=ful
   --errors-for-leak-kinds=definite --show-leak-kinds=definite" \
   ctest --preset dev -L x11 -R 'DoubleClickTest|BadSettingsTest' -j2
 
-step "release build (the optimiser finds other warnings)"
+step "release build: the program alone, as the run command builds it"
 cmake --preset release >/dev/null
 cmake --build --preset release
 
-step "the packages: the .deb (contents; its executable runs on a virtual display) and the Windows zip"
+step "the packages: the .deb (lintian; installed with dpkg and used by an ordinary user; removed) and the Windows zip"
 scripts/check-package.sh build/release build/windows
 
 step "static analysis"

@@ -130,40 +130,50 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return result;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& contents) {
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+WriteResult ReplaceFile(const std::string& path, const std::string& contents, mode_t newFileMode) {
   const auto found = WriteTarget(path);
-  if (!found) return false;
+  if (!found) return WriteResult::kFailed;
   const std::string& target = *found;
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
   // A file or folder without any write permission is read-only, also for
   // root, as a read-only file is on Windows.
   if (exists) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
-      return false;
+    if (!S_ISREG(st.st_mode)) return WriteResult::kFailed;
+    if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+      return WriteResult::kNotPermitted;
     }
   }
   struct stat folder {};
-  if (::stat(Folder(target).c_str(), &folder) != 0 || (folder.st_mode & 0222) == 0) return false;
+  if (::stat(Folder(target).c_str(), &folder) != 0) return WriteResult::kFailed;
+  if ((folder.st_mode & 0222) == 0) return WriteResult::kNotPermitted;
   RemoveStaleTemporaries(target);
   std::string temp = target + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    return errno == EACCES || errno == EPERM || errno == EROFS ? WriteResult::kNotPermitted
+                                                               : WriteResult::kFailed;
+  }
   temp = name.data();
   mode_t mode = st.st_mode & 07777;
   if (!exists) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    mode = 0666 & ~mask;
+    mode = newFileMode & ~mask;
   }
   bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
-    return false;
+    return WriteResult::kFailed;
   }
   // Make the rename itself durable.
   const int dir = ::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -171,7 +181,14 @@ bool ReplaceFile(const std::string& path, const std::string& contents) {
     ::fsync(dir);
     ::close(dir);
   }
-  return true;
+  return WriteResult::kWritten;
+}
+
+bool MakePrivateFolders(const std::string& folder) {
+  if (folder.empty() || IsFolder(folder)) return !folder.empty();
+  const std::string parent = Folder(folder);
+  if (parent != folder && !MakePrivateFolders(parent)) return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(folder));
 }
 
 std::optional<std::string> LongPath(const std::string& windowsPath) {

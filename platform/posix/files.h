@@ -2,6 +2,8 @@
 // long-path calls. Paths come in Windows form: '\' separates like '/'.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -12,13 +14,28 @@ std::string NativePath(const std::string& windowsPath);
 // The file's bytes; nothing when it is missing or cannot be read as a file.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
+// True for a regular file (also behind a symbolic link).
+bool IsRegularFile(const std::string& path);
+
+enum class WriteResult {
+  kWritten,
+  kNotPermitted,  // the file or its folder may not be written by this user
+  kFailed,        // anything else: not a regular file, a full disc, ...
+};
+
 // Replaces the file's contents so that a reader sees either the old or the
 // new bytes, never a mix or a truncated file: the new text goes to a file
-// beside it that is then renamed over it. Refuses (false) where the file
-// itself may not be written, keeps the file's permissions, and writes through
-// a symbolic link to its target, also one that does not exist yet. Removes
-// the temporary copies that writers killed mid-write left behind.
-bool ReplaceFile(const std::string& path, const std::string& contents);
+// beside it that is then renamed over it. Refuses where the file or its
+// folder may not be written, keeps an existing file's permissions (a new one
+// gets `newFileMode` less the umask), and writes through a symbolic link to
+// its target, also one that does not exist yet. Removes the temporary copies
+// that writers killed mid-write left behind.
+WriteResult ReplaceFile(const std::string& path, const std::string& contents,
+                        mode_t newFileMode = 0666);
+
+// Creates the folder and any missing folders above it, each new one for its
+// user alone (0700). True when the folder is there afterwards.
+bool MakePrivateFolders(const std::string& folder);
 
 // The long form of a path: POSIX has no short names, so an existing path, or
 // a path in an existing folder, is its own long form (separators made '/').

@@ -1,10 +1,12 @@
 // A headless runtime with the program's settings folder in a fresh temporary
-// folder, and the program-wide values reset.
+// folder, the user's configuration folder (XDG_CONFIG_HOME) in another, and
+// the program-wide values reset.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +30,9 @@ class HeadlessTest : public ::testing::Test {
                                                   "-" + std::to_string(counter_++) + "-" + name);
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
+    config_ = folder_.string() + "-config";
+    std::filesystem::remove_all(config_);
+    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     system_.SetAppFolder(folder_.string());
     system_.SetAppExeName("tobbelin");
     namespace C = app::Commands;
@@ -41,9 +46,12 @@ class HeadlessTest : public ::testing::Test {
     std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(folder_, ignored);
+    std::filesystem::remove_all(config_, ignored);
   }
 
   std::filesystem::path IniPath() const { return folder_ / "tobbelin.ini"; }
+  // The user's own copy of the settings file, for a folder the user cannot write.
+  std::filesystem::path UserCopyPath() const { return config_ / "tobbelin" / "tobbelin.ini"; }
 
   void WriteIniText(const std::string& text) const {
     std::ofstream(IniPath(), std::ios::binary) << text;
@@ -56,6 +64,7 @@ class HeadlessTest : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
+  std::filesystem::path config_;
   platform::headless::HeadlessSystem system_;
   platform::Runtime runtime_{system_};
 

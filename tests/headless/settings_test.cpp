@@ -129,17 +129,23 @@ TEST_F(SettingsTest, AMissingEntryJoinsItsSection) {
 }
 
 TEST_F(SettingsTest, AFailedWriteLeavesTheFileAsItWas) {
+  // A read-only file is left alone (its position goes to the user's own
+  // copy: user_copy_test.cpp).
   const std::string before = "[Ferrowind Tobbelin]\r\nTop=15\r\n";
   WriteIniText(before);
   ::chmod(IniPath().c_str(), 0444);
   C::WriteIni("Ferrowind Tobbelin", "Top", "30", Ini());
   EXPECT_EQ(ReadIniText(), before);
   ::chmod(IniPath().c_str(), 0644);
-
   std::filesystem::remove(IniPath());
-  std::filesystem::create_directory(IniPath());  // the settings file is a folder
+  std::filesystem::remove_all(config_);
+
+  // Something that is not a file where the file should be: not written, and
+  // not worked around through the user's copy either.
+  std::filesystem::create_directory(IniPath());
   C::WriteIni("Ferrowind Tobbelin", "Top", "30", Ini());
   EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
+  EXPECT_FALSE(std::filesystem::exists(config_));
   EXPECT_EQ(Read("Ferrowind Tobbelin", "Top"), "<default>");
 }
 

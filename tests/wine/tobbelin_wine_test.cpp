@@ -418,6 +418,140 @@ TEST_F(WineTest, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
   holder->Kill();
 }
 
+// The installer, used silently as an administrator's script would: where it
+// puts the program and its shortcuts, the program started from its Start-menu
+// entry storing its position beside itself, and the uninstaller.
+class InstallerTest : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    const char* installer = std::getenv("TOBBELIN_INSTALLER");  // NOLINT(concurrency-mt-unsafe)
+    if (installer == nullptr || !std::filesystem::exists(installer)) {
+      const std::string why = std::string("no installer at ") +
+                              (installer ? installer : "(TOBBELIN_INSTALLER unset)") +
+                              ": make it with `cd build/windows && cpack -G NSIS`";
+      const char* ci = std::getenv("CI");  // NOLINT(concurrency-mt-unsafe)
+      if (ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    installer_ = installer;
+    const auto user = run->wine.UserFolder();
+    folder_ = user / "AppData" / "Local" / "Programs" / "Tobbelin";
+    const auto programs =
+        user / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs";
+    menuEntry_ = programs / "Tobbelin.lnk";
+    startupEntry_ = programs / "StartUp" / "Tobbelin.lnk";
+  }
+
+  std::optional<int> Wine(const std::vector<std::string>& argv) {
+    return run->wine.RunTool(argv, run->wine.root() / "installer-test.log");
+  }
+
+  // The uninstall entry's values that Settings > Apps shows, by name; empty
+  // when there is no entry.
+  std::map<std::string, std::string> UninstallEntry() {
+    const auto output = run->wine.root() / "reg.txt";
+    std::filesystem::remove(output);
+    std::map<std::string, std::string> values;
+    if (run->wine.RunTool({"reg", "query", kUninstallKey}, output) != 0) return values;
+    std::istringstream lines(ReadFile(output));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string name;
+      std::string type;
+      std::string value;
+      if (words >> name >> type && type.rfind("REG_", 0) == 0) {
+        std::getline(words >> std::ws, value);
+        if (!value.empty() && value.back() == '\r') value.pop_back();
+        values[name] = value;
+      }
+    }
+    return values;
+  }
+
+  std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static constexpr const char* kUninstallKey =
+      "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tobbelin";
+  std::string installer_;
+  std::filesystem::path folder_;
+  std::filesystem::path menuEntry_;
+  std::filesystem::path startupEntry_;
+};
+
+TEST_F(InstallerTest, InstallsForTheUserRunsFromThereAndUninstallsEverything) {
+  ASSERT_EQ(Wine({installer_, "/S", "/AUTOSTART"}), 0);
+  EXPECT_EQ(FilesIn(folder_), (std::vector<std::string>{"Uninstall.exe", "tobbelin.exe"}));
+  EXPECT_TRUE(std::filesystem::exists(menuEntry_));
+  EXPECT_TRUE(std::filesystem::exists(startupEntry_)) << "asked for with /AUTOSTART";
+  auto entry = UninstallEntry();
+  EXPECT_EQ(entry["DisplayName"], "Tobbelin");
+  const std::string icon = "\\AppData\\Local\\Programs\\Tobbelin\\tobbelin.exe,0";
+  EXPECT_TRUE(entry["DisplayIcon"].rfind("C:\\users\\", 0) == 0 &&
+              entry["DisplayIcon"].ends_with(icon))
+      << entry["DisplayIcon"];
+  EXPECT_NE(entry["UninstallString"].find("Uninstall.exe"), std::string::npos);
+
+  // Started from the Start menu, as a user does: the program is the installed
+  // one, and it stores its position beside itself.
+  ASSERT_EQ(Wine({"start", "/unix", menuEntry_.string()}), 0);
+  const auto head = WaitForHead();
+  ASSERT_TRUE(head) << "no window from the Start-menu entry";
+  const Rect at = desktop().Geometry(*head);
+  EXPECT_EQ(at.y, 0);
+  desktop().MovePointer(at.x + kNose.x, at.y + kNose.y);
+  desktop().DoubleClick(1);
+  EXPECT_TRUE(
+      WaitUntil([&] { return desktop().VisibleWindows(kWmClass).empty(); }, milliseconds(10000)));
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(folder_ / "tobbelin.ini"); },
+                        milliseconds(5000)));
+  EXPECT_EQ(ReadFile(folder_ / "tobbelin.ini"),
+            SettingsText(at.y * kTwipsPerPixel, at.x * kTwipsPerPixel));
+
+  // A silent uninstall removes everything it installed and keeps the user's
+  // position (the uninstaller asks when not silent).
+  ASSERT_EQ(Wine({(folder_ / "Uninstall.exe").string(), "/S"}), 0);
+  // The uninstaller finishes from a copy of itself in the temporary folder.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return FilesIn(folder_) == std::vector<std::string>{"tobbelin.ini"} &&
+               !std::filesystem::exists(menuEntry_) && !std::filesystem::exists(startupEntry_);
+      },
+      milliseconds(30000)))
+      << testing::PrintToString(FilesIn(folder_));
+  EXPECT_TRUE(UninstallEntry().empty());
+
+  // Installed again without /AUTOSTART: no Startup shortcut, and the kept
+  // settings file is the program's again.
+  std::ofstream(folder_ / "tobbelin.ini", std::ios::binary) << SettingsText(1500, 3000);
+  ASSERT_EQ(Wine({installer_, "/S"}), 0);
+  EXPECT_TRUE(std::filesystem::exists(menuEntry_));
+  EXPECT_FALSE(std::filesystem::exists(startupEntry_));
+  // Wine's log elsewhere: the uninstaller leaves a folder with strangers in it.
+  programs_.push_back(run->wine.Launch(folder_, run->wine.root() / "installed.log"));
+  Process& program = *programs_.back();
+  const auto again = WaitForHead();
+  ASSERT_TRUE(again);
+  const Rect back = desktop().Geometry(*again);
+  EXPECT_EQ(back.x, 200);
+  EXPECT_EQ(back.y, 100);
+  EXPECT_EQ(DoubleClickToEnd(back, program), 0);
+
+  // /REMOVESETTINGS: nothing of it is left.
+  ASSERT_EQ(Wine({(folder_ / "Uninstall.exe").string(), "/S", "/REMOVESETTINGS"}), 0);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return !std::filesystem::exists(folder_) && !std::filesystem::exists(menuEntry_); },
+      milliseconds(30000)));
+  EXPECT_TRUE(UninstallEntry().empty());
+}
+
 }  // namespace
 }  // namespace wine_test
 

@@ -37,8 +37,10 @@ std::map<std::string, std::string> WineSession::Environment() const {
   return {
       {"WINEPREFIX", (root_ / "prefix").string()},
       {"WINEDEBUG", "-all"},
-      // No offer to install .NET or a web engine on the test's display.
-      {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+      // No offer to install .NET or a web engine on the test's display, and
+      // no Linux menu entries in the home folder for the shortcuts that the
+      // installer makes.
+      {"WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe="},
       {"DISPLAY", display_},
   };
 }
@@ -52,9 +54,19 @@ std::filesystem::path WineSession::NewFolder(const std::string& name) {
   return folder;
 }
 
-std::unique_ptr<Process> WineSession::Launch(const std::filesystem::path& folder) {
+std::unique_ptr<Process> WineSession::Launch(const std::filesystem::path& folder,
+                                             std::filesystem::path log) {
+  if (log.empty()) log = folder / "wine.log";
   return std::make_unique<Process>(std::vector<std::string>{"wine", (folder / exe_.filename())},
-                                   Environment(), (folder / "wine.log").string());
+                                   Environment(), log.string());
+}
+
+std::filesystem::path WineSession::UserFolder() const {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(root_ / "prefix" / "drive_c" / "users")) {
+    if (entry.is_directory() && entry.path().filename() != "Public") return entry.path();
+  }
+  throw std::runtime_error("no user folder in the Wine prefix");
 }
 
 std::optional<int> WineSession::RunTool(const std::vector<std::string>& argv,

@@ -27,8 +27,10 @@ class WineSession {
 
   // A folder holding only a copy of the executable (emptied if it was there).
   std::filesystem::path NewFolder(const std::string& name);
-  // Starts the executable of `folder` under Wine.
-  std::unique_ptr<Process> Launch(const std::filesystem::path& folder);
+  // Starts the executable of `folder` under Wine; what Wine prints goes to
+  // `log`, by default wine.log in that folder.
+  std::unique_ptr<Process> Launch(const std::filesystem::path& folder,
+                                  std::filesystem::path log = {});
   // Runs another Windows program to its end (at most 30 s); its exit code.
   std::optional<int> RunTool(const std::vector<std::string>& argv,
                              const std::filesystem::path& output);
@@ -37,6 +39,8 @@ class WineSession {
                                      const std::filesystem::path& output);
   // Where the run's files and logs go.
   const std::filesystem::path& root() const { return root_; }
+  // The Windows user's profile folder (C:\users\<name>) as a Linux path.
+  std::filesystem::path UserFolder() const;
 
  private:
   std::map<std::string, std::string> Environment() const;

@@ -1,6 +1,7 @@
 #include "tests/x11/companion.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,11 +34,13 @@ Companion::Companion(const Desktop* desktop) : desktop_(desktop) {
   std::filesystem::remove_all(folder_);
   std::filesystem::create_directories(folder_ / "app");
   std::filesystem::create_directories(folder_ / "runtime");
+  std::filesystem::create_directories(folder_ / "home");
   std::filesystem::copy_file(TOBBELIN_EXE, folder_ / "app" / "tobbelin");
 }
 
 Companion::~Companion() {
   runs_.clear();  // stops whatever still runs
+  ::chmod(AppFolder().c_str(), 0755);
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
@@ -54,14 +57,28 @@ std::string Companion::Output() const {
   return ReadFile(folder_ / "output.txt").value_or("");
 }
 
+void Companion::RunAsOrdinaryUser() {
+  if (::geteuid() != 0) {
+    ::chmod(AppFolder().c_str(), 0555);
+    return;
+  }
+  constexpr uid_t kNobody = 65534;
+  for (const char* own : {"home", "runtime"}) {
+    ASSERT_EQ(::chown((folder_ / own).c_str(), kNobody, kNobody), 0) << own;
+  }
+  asUser_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
 Child& Companion::Start(const std::vector<std::string>& wrapper) {
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + folder_.string()};
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin",
+                                          "HOME=" + (folder_ / "home").string()};
   if (!sharedLockFolder_)
     environment.push_back("XDG_RUNTIME_DIR=" + (folder_ / "runtime").string());
   if (desktop_ != nullptr) environment.push_back("DISPLAY=" + desktop_->DisplayName());
   // TOBBELIN_TEST_WRAPPER runs every copy under a tool, e.g. valgrind and its
   // options separated by blanks.
-  std::vector<std::string> argv;
+  // The user first: a tool then runs as that user too.
+  std::vector<std::string> argv = asUser_;
   if (const char* tool = std::getenv("TOBBELIN_TEST_WRAPPER")) {
     std::istringstream words(tool);
     for (std::string word; words >> word;) argv.push_back(word);

@@ -1,6 +1,7 @@
 // The real executable, copied into a folder of its own, started on a test's
-// desktop. Its settings file lives beside the copy; its lock file in the
-// folder's own runtime directory, so tests never see each other's copies.
+// desktop. Its settings file lives beside the copy, its user's configuration
+// in the folder's own home, its lock file in the folder's own runtime
+// directory, so tests never see each other's copies.
 #pragma once
 
 #include <filesystem>
@@ -23,11 +24,21 @@ class Companion {
   Companion& operator=(const Companion&) = delete;
 
   std::filesystem::path SettingsPath() const { return folder_ / "app" / "tobbelin.ini"; }
+  // The user's own copy of the settings file, for a folder the user cannot write.
+  std::filesystem::path UserCopyPath() const {
+    return folder_ / "home" / ".config" / "tobbelin" / "tobbelin.ini";
+  }
   void WriteSettings(const std::string& text) const;
   // The settings file's bytes; none when there is no file.
   std::optional<std::string> Settings() const;
   // What the program's runs wrote to stdout and stderr.
   std::string Output() const;
+
+  // From now on the copies run as a user whom the operating system does not
+  // let write the executable's folder, as in a system-wide install: as root
+  // (who may write anywhere) they run as the user nobody; otherwise the
+  // folder loses its write permission.
+  void RunAsOrdinaryUser();
 
   // Starts one more copy; it stays the Companion's until the end. A wrapper
   // (such as prlimit with its options) runs the executable when given.
@@ -45,6 +56,7 @@ class Companion {
  private:
   const Desktop* desktop_;
   std::filesystem::path folder_;
+  std::vector<std::string> asUser_;  // what runs the program as another user
   std::list<Child> runs_;
   bool sharedLockFolder_ = false;
 };

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,14 @@ namespace {
 constexpr platform::POINT kLeftEye{94, 68};
 constexpr platform::POINT kCentred{822, 0};    // no usable position: top edge, centred
 constexpr platform::POINT kDesigned{94, 152};  // where the window was designed to stand
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 void DoubleClickAt(Desktop& desktop, platform::POINT at) {
   desktop.MovePointer(at.x, at.y);
@@ -124,15 +134,64 @@ TEST(UnwritableSettings, AReadOnlyFileIsReadAndLeftAlone) {
   ::chmod(companion.SettingsPath().c_str(), 0444);
   StartPlaceAndEnd(desktop, companion, {60, 40});
   EXPECT_EQ(companion.Settings(), text);
+  // The position went to the user's own copy.
+  EXPECT_EQ(ReadFile(companion.UserCopyPath()), "[Ferrowind Tobbelin]\r\nTop=600\r\nLeft=900\r\n");
 }
 
-TEST(UnwritableSettings, AReadOnlyFolderGetsNoFile) {
+TEST(UnwritableSettings, AReadOnlyFolderGetsNoFileAndItsUserACopy) {
   Desktop desktop;
   Companion companion(&desktop);
   ::chmod(companion.AppFolder().c_str(), 0555);
   StartPlaceAndEnd(desktop, companion, kCentred);
   EXPECT_FALSE(companion.Settings().has_value());
+  EXPECT_EQ(ReadFile(companion.UserCopyPath()), "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n");
   ::chmod(companion.AppFolder().c_str(), 0755);
+}
+
+// The executable in a folder its user may not write, as an installed package
+// is: the position goes to the user's own copy and comes back from it.
+TEST(SystemWideInstall, ComesBackWhereItWasLeftOverTheShippedDefaults) {
+  Desktop desktop;
+  Companion companion(&desktop);
+  const std::string defaults = "[Ferrowind Tobbelin]\r\nTop=601\r\nLeft=901\r\n";
+  companion.WriteSettings(defaults);
+  companion.RunAsOrdinaryUser();
+
+  Child& run = companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  const platform::POINT start = desktop.Position(window);
+  EXPECT_EQ(start.x, 60);
+  EXPECT_EQ(start.y, 40);
+  desktop.Drag(start.x + kLeftEye.x, start.y + kLeftEye.y, 200, 100);
+  platform::POINT moved;
+  EXPECT_TRUE(WaitUntil([&] {
+    moved = desktop.Position(window);
+    return moved.x == start.x + 200 && moved.y == start.y + 100;
+  })) << "at "
+      << moved.x << "," << moved.y;
+  DoubleClickAt(desktop, {moved.x + kLeftEye.x, moved.y + kLeftEye.y});
+  EXPECT_EQ(run.WaitExit(3s), 0) << companion.Output();
+
+  EXPECT_EQ(companion.Settings(), defaults);
+  EXPECT_EQ(ReadFile(companion.UserCopyPath()),
+            "[Ferrowind Tobbelin]\r\nTop=2100\r\nLeft=3900\r\n");
+  StartPlaceAndEnd(desktop, companion, moved);
+}
+
+TEST(SystemWideInstall, WithoutShippedDefaultsTheUsersCopyIsTheirsAlone) {
+  Desktop desktop;
+  Companion companion(&desktop);
+  companion.RunAsOrdinaryUser();
+  StartPlaceAndEnd(desktop, companion, kCentred);
+  EXPECT_FALSE(companion.Settings().has_value());
+  EXPECT_EQ(ReadFile(companion.UserCopyPath()), "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n");
+  struct stat file {};
+  struct stat folder {};
+  ASSERT_EQ(::stat(companion.UserCopyPath().c_str(), &file), 0);
+  ASSERT_EQ(::stat(companion.UserCopyPath().parent_path().c_str(), &folder), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
 }
 
 TEST(UnwritableSettings, AWriteThatCannotCompleteLeavesTheOldFileWhole) {
