@@ -59,6 +59,10 @@ int WindowsShift(unsigned int state) {
          ((state & Mod1Mask) != 0 ? 4 : 0);
 }
 
+// How long a move of ours may take to show in a configure event. Past it,
+// the window manager has put the window elsewhere than asked.
+constexpr auto kMoveSettles = std::chrono::seconds(1);
+
 }  // namespace
 
 std::unique_ptr<X11System> X11System::Open() {
@@ -214,35 +218,55 @@ void X11System::MoveFormWindow(Hwnd window, int x, int y) {
   const RECT origin = Primary();
   form.requested = {x, y};
   const POINT root{x + origin.left, y + origin.top};
-  if (!form.mapped)
+  if (!form.mapped) {
     SetPositionHints(display_, form.id, root, form.config.width, form.config.height);
-  form.rootPosition.reset();
-  form.movePending = true;
-  XMoveWindow(display_, form.id, root.x, root.y);
+    XMoveWindow(display_, form.id, root.x, root.y);
+    return;
+  }
+  AskToMove(form, root);
+}
+
+void X11System::AskToMove(FormWindow& window, POINT root) {
+  // Not where it goes, or stands, already: a request that changes nothing
+  // may go unanswered (some window managers say nothing back).
+  const std::optional<POINT> known = window.asked ? window.asked : window.rootPosition;
+  if (known && known->x == root.x && known->y == root.y) return;
+  window.asked = root;
+  window.askedAt = TimerSchedule::Clock::now();
+  XMoveWindow(display_, window.id, root.x, root.y);
 }
 
 POINT X11System::RootPosition(FormWindow& window) {
+  // A move of ours is on its way: that is where the window goes. A window
+  // manager carries out moves of its windows in its own time, so neither a
+  // configure event for an earlier move nor the server may know it yet.
+  if (window.asked) {
+    if (TimerSchedule::Clock::now() - window.askedAt < kMoveSettles) return *window.asked;
+    window.asked.reset();
+    window.rootPosition.reset();
+  }
   // Every tick needs it: a known position saves a round trip to the server.
-  // The window manager tells of every later move by a configure event; only
-  // while a move of ours is on its way is the server's answer not kept.
+  // The window manager tells of every later move by a configure event.
   if (window.rootPosition) return *window.rootPosition;
   int x = 0;
   int y = 0;
   Window child = 0;
   XTranslateCoordinates(display_, window.id, root_, 0, 0, &x, &y, &child);
-  if (!window.movePending) window.rootPosition = POINT{x, y};
+  window.rootPosition = POINT{x, y};
   return {x, y};
 }
 
 void X11System::Configured(const XConfigureEvent& event) {
   FormWindow* form = Find(static_cast<Hwnd>(event.window));
   if (form == nullptr) return;
-  form->movePending = false;
   // A window manager's own (synthetic) event gives root coordinates; so does
   // the server's while the window is the root's child. Inside a frame the
   // server's are relative to the frame: the position is unknown then.
   if (event.send_event || !form->reparented) {
     form->rootPosition = POINT{event.x, event.y};
+    // Only the last place asked for ends the wait: an event for an earlier
+    // one belongs to an earlier move, and the last one is still to come.
+    if (form->asked && form->asked->x == event.x && form->asked->y == event.y) form->asked.reset();
   } else {
     form->rootPosition.reset();
   }
@@ -364,12 +388,10 @@ void X11System::BeginMove(Hwnd window) {
 
 void X11System::Follow(int rootX, int rootY) {
   if (!move_) return;
-  if (FormWindow* form = Find(static_cast<Hwnd>(move_->window))) {
-    form->rootPosition.reset();
-    form->movePending = true;
-  }
-  XMoveWindow(display_, move_->window, move_->windowStart.x + rootX - move_->pointerStart.x,
-              move_->windowStart.y + rootY - move_->pointerStart.y);
+  FormWindow* form = Find(static_cast<Hwnd>(move_->window));
+  if (form == nullptr) return;
+  AskToMove(*form, {move_->windowStart.x + rootX - move_->pointerStart.x,
+                    move_->windowStart.y + rootY - move_->pointerStart.y});
 }
 
 void X11System::EndMove() {
@@ -494,8 +516,35 @@ int X11System::RunMessageLoop() {
     pollfd wait{fd, POLLIN, 0};
     ::poll(&wait, 1, timers_.MillisUntilNext(now).value_or(-1));
   }
+  FinishMoves();
   XFlush(display_);
   return 0;
+}
+
+void X11System::FinishMoves() {
+  // The program has said where its window is: where the last move sends it
+  // (a double-click right after a drag stores that). Ending before the
+  // window manager has carried the move out would leave it short of there;
+  // so wait for it, a while at most.
+  const int fd = XConnectionNumber(display_);
+  for (;;) {
+    std::optional<TimerSchedule::Clock::time_point> until;
+    for (const auto& entry : windows_) {
+      const FormWindow& form = entry.second;
+      if (form.asked) until = std::max(until.value_or(form.askedAt), form.askedAt + kMoveSettles);
+    }
+    const auto now = TimerSchedule::Clock::now();
+    if (!until || now >= *until) return;
+    XFlush(display_);
+    pollfd wait{fd, POLLIN, 0};
+    ::poll(&wait, 1,
+           static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*until - now).count()));
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == ConfigureNotify || event.type == ReparentNotify) Handle(event);
+    }
+  }
 }
 
 }  // namespace platform::x11

@@ -67,7 +67,10 @@ class X11System final : public posix::EmulatedSystem {
     // Where the window stands on the root, as the last configure event said;
     // none while unknown (then asked of the server).
     std::optional<POINT> rootPosition;
-    bool movePending = false;  // moved by us; no configure event since
+    // Where the last move of ours sends it, root pixels, until a configure
+    // event says it got there.
+    std::optional<POINT> asked;
+    TimerSchedule::Clock::time_point askedAt;
     bool reparented = false;
     TimerSchedule::Clock::time_point mapAskedAt;
     std::unique_ptr<WindowImage> image;
@@ -87,12 +90,14 @@ class X11System final : public posix::EmulatedSystem {
   // The primary monitor's area, root pixels; re-read after a layout change.
   RECT Primary();
   POINT RootPosition(FormWindow& window);
+  void AskToMove(FormWindow& window, POINT root);
   void Configured(const XConfigureEvent& event);
   void Map(FormWindow& window);
   void Handle(XEvent& event);
   void OnPress(const XButtonEvent& press);
   void Follow(int rootX, int rootY);
   void EndMove();
+  void FinishMoves();
 
   Display* display_;
   int screen_;
