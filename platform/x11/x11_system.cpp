@@ -62,6 +62,9 @@ int WindowsShift(unsigned int state) {
 // How long a move of ours may take to show in a configure event. Past it,
 // the window manager has put the window elsewhere than asked.
 constexpr auto kMoveSettles = std::chrono::seconds(1);
+// Without a window manager the program itself keeps its window above; two
+// such programs would raise in turns, so not more often than this.
+constexpr auto kRaiseInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -187,11 +190,18 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& wanted) {
   const int height = std::max(wanted.height, 1);
   Visual* visual = XDefaultVisual(display_, screen_);
   const int depth = XDefaultDepth(display_, screen_);
+  if (nursery_ == 0) {
+    XSetWindowAttributes unmanaged{};
+    unmanaged.override_redirect = True;
+    nursery_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, depth, InputOutput, visual,
+                             CWOverrideRedirect, &unmanaged);
+  }
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
+                          VisibilityChangeMask | PropertyChangeMask;
   const POINT root{wanted.x + origin.left, wanted.y + origin.top};
-  const Window id = XCreateWindow(display_, root_, root.x, root.y, static_cast<unsigned>(width),
+  const Window id = XCreateWindow(display_, nursery_, root.x, root.y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), 0, depth, InputOutput, visual,
                                   CWBackPixmap | CWEventMask, &attributes);
   if (id == 0) Fail(Failure::Kind::Unreachable, "cannot create a window");
@@ -203,7 +213,8 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& wanted) {
   window.config.height = height;
   window.config.icon = {};  // only read here
   window.requested = {wanted.x, wanted.y};
-  DescribeWindow(display_, id, atoms_, wanted, root);
+  DescribeWindow(display_, id, atoms_, wanted, root,
+                 FocusRefusalFor(WindowManagerName(display_, root_, atoms_)));
   window.image = std::make_unique<WindowImage>(display_, id, visual, depth, width, height);
   return static_cast<Hwnd>(id);
 }
@@ -291,10 +302,53 @@ void X11System::ShowFormWindow(Hwnd window) {
 
 void X11System::Map(FormWindow& window) {
   if (window.mapped) return;
+  if (!window.adopted) {
+    window.adopted = true;
+    const RECT origin = Primary();
+    XReparentWindow(display_, window.id, root_, window.requested.x + origin.left,
+                    window.requested.y + origin.top);
+  }
   window.mapped = true;
   window.mapAskedAt = TimerSchedule::Clock::now();
   XMapRaised(display_, window.id);
   XFlush(display_);
+}
+
+void X11System::Appeared(FormWindow& window) {
+  if (window.appeared) return;
+  window.appeared = true;
+  // Window managers place a new window by their own rules: some off by the
+  // frame they would have drawn, some after mapping it, some under a bar,
+  // some with a border of their own. Now that it is theirs, ask once more
+  // for the place asked for at first, and for no border; the configure
+  // events tell where it stands.
+  const RECT origin = Primary();
+  XWindowChanges changes{};
+  changes.x = window.requested.x + origin.left;
+  changes.y = window.requested.y + origin.top;
+  changes.border_width = 0;
+  XConfigureWindow(display_, window.id, CWX | CWY | CWBorderWidth, &changes);
+}
+
+void X11System::PropertyChanged(const XPropertyEvent& event) {
+  if (event.atom != atoms_.wmState) return;
+  // A window manager sets WM_STATE on the windows it manages.
+  if (FormWindow* form = Find(static_cast<Hwnd>(event.window))) {
+    form->managed = event.state == PropertyNewValue;
+  }
+}
+
+void X11System::KeepAbove(TimerSchedule::Clock::time_point now) {
+  // A window manager keeps the window above others (it asked to be); with
+  // none, a window mapped or raised later covers it, and it raises itself.
+  if (now - lastRaise_ < kRaiseInterval) return;
+  for (auto& entry : windows_) {
+    FormWindow& form = entry.second;
+    if (!form.covered || form.managed || !form.appeared) continue;
+    form.covered = false;
+    lastRaise_ = now;
+    XRaiseWindow(display_, form.id);
+  }
 }
 
 void X11System::PresentImage(Hwnd window, const Image& image, const RECT& changed) {
@@ -446,7 +500,15 @@ void X11System::Handle(XEvent& event) {
       }
       break;
     case MapNotify:
-      if (FormWindow* form = Find(static_cast<Hwnd>(event.xmap.window))) form->appeared = true;
+      if (FormWindow* form = Find(static_cast<Hwnd>(event.xmap.window))) Appeared(*form);
+      break;
+    case VisibilityNotify:
+      if (FormWindow* form = Find(static_cast<Hwnd>(event.xvisibility.window))) {
+        form->covered = event.xvisibility.state != VisibilityUnobscured;
+      }
+      break;
+    case PropertyNotify:
+      PropertyChanged(event.xproperty);
       break;
     case Expose: {
       const XExposeEvent& e = event.xexpose;
@@ -478,6 +540,7 @@ void X11System::Handle(XEvent& event) {
       break;
     }
     case ClientMessage:
+      // WM_TAKE_FOCUS goes unanswered: the window takes no focus.
       // Closed by the window manager: end without saving, like an interrupt.
       if (event.xclient.message_type == atoms_.wmProtocols &&
           static_cast<Atom>(event.xclient.data.l[0]) == atoms_.wmDeleteWindow) {
@@ -508,6 +571,7 @@ int X11System::RunMessageLoop() {
     if (quit_) break;
     const auto now = TimerSchedule::Clock::now();
     AskAgainToMap(now);
+    KeepAbove(now);
     if (const auto due = timers_.TakeDue(now)) {
       if (sink_ != nullptr) sink_->OnTimer(due->window, due->id);
       continue;  // events that came meanwhile go first

@@ -62,8 +62,11 @@ class X11System final : public posix::EmulatedSystem {
     WindowDesign config;
     POINT requested;  // program coordinates, until the window is mapped
     bool showRequested = false;
+    bool adopted = false;  // taken from the nursery into the root
     bool mapped = false;
     bool appeared = false;  // a MapNotify came: it is on the screen
+    bool managed = false;   // a window manager manages it (it set WM_STATE)
+    bool covered = false;   // another window lies over part of it
     // Where the window stands on the root, as the last configure event said;
     // none while unknown (then asked of the server).
     std::optional<POINT> rootPosition;
@@ -93,6 +96,9 @@ class X11System final : public posix::EmulatedSystem {
   void AskToMove(FormWindow& window, POINT root);
   void Configured(const XConfigureEvent& event);
   void Map(FormWindow& window);
+  void Appeared(FormWindow& window);
+  void PropertyChanged(const XPropertyEvent& event);
+  void KeepAbove(TimerSchedule::Clock::time_point now);
   void Handle(XEvent& event);
   void OnPress(const XButtonEvent& press);
   void Follow(int rootX, int rootY);
@@ -103,6 +109,11 @@ class X11System final : public posix::EmulatedSystem {
   int screen_;
   Window root_;
   Atoms atoms_;
+  // An unmapped window of our own: windows are made inside it and join the
+  // root only when complete, shape and all, so that no window manager or
+  // compositor ever sees them otherwise (some decide on a shadow at once).
+  Window nursery_ = 0;
+  TimerSchedule::Clock::time_point lastRaise_;
   bool hasShape_ = false;
   bool hasInputShape_ = false;
   int randrEventBase_ = -1;
