@@ -9,6 +9,11 @@ packages=(
   libx11-dev libxext-dev libxrandr-dev libxtst-dev
   clang-format clang-tidy clang libclang-rt-14-dev valgrind
   xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick x11-apps
+  # The window managers and compositors the desktops tests run under; a
+  # session bus for those that want one (dbus-run-session); the settings
+  # schema marco does not start without.
+  xfwm4 fluxbox icewm i3-wm awesome metacity marco mate-settings-daemon-common mutter
+  kwin-x11 picom dbus-daemon
   libbenchmark-dev
   g++-mingw-w64-x86-64 wine wine64
 )
