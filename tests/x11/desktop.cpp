@@ -74,14 +74,19 @@ Desktop::Desktop(const DesktopOptions& options)
     : folder_(FreshFolder("desktop")),
       manager_(options.manager),
       x_(std::make_unique<Connection>()) {
-  StartServer(options);
-  if (!options.monitors.empty()) SetMonitors(options.monitors);
-  // Before the window manager, so that a compositor shows it from the start,
-  // and after it: some paint the root themselves as they start.
-  PaintBackground();
-  StartWindowManager();
-  PaintBackground();
-  WaitUntilPainted();
+  try {
+    StartServer(options);
+    if (!options.monitors.empty()) SetMonitors(options.monitors);
+    // Before the window manager, so that a compositor shows it from the
+    // start, and after it: some paint the root themselves as they start.
+    PaintBackground();
+    StartWindowManager();
+    PaintBackground();
+    WaitUntilPainted();
+  } catch (...) {
+    TearDown();  // no destructor runs for what never was
+    throw;
+  }
 }
 
 void Desktop::WaitUntilPainted() {
@@ -225,9 +230,14 @@ void Desktop::PaintBackground() {
 }
 
 Desktop::~Desktop() {
+  TearDown();
+}
+
+void Desktop::TearDown() {
   stopFakeManager_ = true;
   if (fakeManager_.joinable()) fakeManager_.join();
   if (x_->display != nullptr) XCloseDisplay(x_->display);
+  x_->display = nullptr;
   // The last one started goes first (a compositor before its manager).
   while (!windowManager_.empty()) windowManager_.pop_back();
   server_.Stop();

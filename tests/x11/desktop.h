@@ -149,6 +149,7 @@ class Desktop {
   void WaitUntilManaging(const std::string& name);
   void PaintBackground();
   void WaitUntilPainted();
+  void TearDown();
   void SetMonitors(const std::vector<MonitorLayout>& monitors);
   unsigned long Intern(const char* name) const;
 
