@@ -16,6 +16,11 @@ test_packages=(
   libgtest-dev libgmock-dev libxtst-dev
   clang-format clang-tidy clang libclang-rt-14-dev valgrind
   xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick x11-apps
+  # The window managers and compositors the desktops tests run under; a
+  # session bus for those that want one (dbus-run-session); the settings
+  # schema marco does not start without.
+  xfwm4 fluxbox icewm i3-wm awesome metacity marco mate-settings-daemon-common mutter
+  kwin-x11 picom dbus-daemon
   libbenchmark-dev debootstrap
   g++-mingw-w64-x86-64 wine wine64
   # The Wayland tests: headless GNOME Shell and KWin with XWayland, a native

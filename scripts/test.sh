@@ -9,7 +9,7 @@ step() { printf '\n=== %s\n' "$*"; }
 step "format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
-step "debug build and all tests"
+step "debug build and all tests (the desktops label: the program under 14 window manager setups)"
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 # The Wine tests run the Windows executable and its installer: cross-build

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/icon.h"
@@ -20,6 +21,25 @@ void SetLongs(Display* display, Window window, Atom property, Atom type,
   XChangeProperty(display, window, property, type, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(values.data()),
                   static_cast<int>(values.size()));
+}
+
+std::vector<long> GetLongs(Display* display, Window window, Atom property, Atom type) {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, property, 0, 64, False, type, &actualType, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) {
+      const long* longs = reinterpret_cast<const long*>(data);
+      values.assign(longs, longs + count);
+    }
+    XFree(data);
+  }
+  return values;
 }
 
 void SetIcon(Display* display, Window window, const Atoms& atoms,
@@ -39,25 +59,59 @@ void SetIcon(Display* display, Window window, const Atoms& atoms,
 }  // namespace
 
 Atoms InternAtoms(Display* display) {
-  std::array<const char*, 14> names = {"WM_PROTOCOLS",
-                                       "WM_DELETE_WINDOW",
-                                       "_NET_WM_STATE",
-                                       "_NET_WM_STATE_ABOVE",
-                                       "_NET_WM_STATE_SKIP_TASKBAR",
-                                       "_NET_WM_STATE_SKIP_PAGER",
-                                       "_NET_WM_WINDOW_TYPE",
-                                       "_NET_WM_WINDOW_TYPE_NORMAL",
-                                       "_NET_WM_ICON",
-                                       "_NET_WM_NAME",
-                                       "_NET_WM_PID",
-                                       "_NET_WM_USER_TIME",
-                                       "UTF8_STRING",
-                                       "_MOTIF_WM_HINTS"};
-  std::array<Atom, 14> atoms{};
-  XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
-               atoms.data());
-  return {atoms[0], atoms[1], atoms[2], atoms[3],  atoms[4],  atoms[5],  atoms[6],
-          atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13]};
+  Atoms atoms;
+  constexpr std::size_t kCount = 20;
+  const std::array<std::pair<const char*, Atom*>, kCount> table = {{
+      {"WM_PROTOCOLS", &atoms.wmProtocols},
+      {"WM_DELETE_WINDOW", &atoms.wmDeleteWindow},
+      {"WM_TAKE_FOCUS", &atoms.wmTakeFocus},
+      {"WM_STATE", &atoms.wmState},
+      {"_NET_SUPPORTING_WM_CHECK", &atoms.netSupportingWmCheck},
+      {"_NET_WM_STATE", &atoms.netWmState},
+      {"_NET_WM_STATE_ABOVE", &atoms.netWmStateAbove},
+      {"_NET_WM_STATE_STICKY", &atoms.netWmStateSticky},
+      {"_NET_WM_STATE_SKIP_TASKBAR", &atoms.netWmStateSkipTaskbar},
+      {"_NET_WM_STATE_SKIP_PAGER", &atoms.netWmStateSkipPager},
+      {"_NET_WM_DESKTOP", &atoms.netWmDesktop},
+      {"_NET_WM_WINDOW_TYPE", &atoms.netWmWindowType},
+      {"_NET_WM_WINDOW_TYPE_UTILITY", &atoms.netWmWindowTypeUtility},
+      {"_GTK_FRAME_EXTENTS", &atoms.gtkFrameExtents},
+      {"_NET_WM_ICON", &atoms.netWmIcon},
+      {"_NET_WM_NAME", &atoms.netWmName},
+      {"_NET_WM_PID", &atoms.netWmPid},
+      {"_NET_WM_USER_TIME", &atoms.netWmUserTime},
+      {"UTF8_STRING", &atoms.utf8String},
+      {"_MOTIF_WM_HINTS", &atoms.motifWmHints},
+  }};
+  std::array<char*, kCount> names{};
+  std::array<Atom, kCount> values{};
+  for (std::size_t i = 0; i < kCount; ++i) names[i] = const_cast<char*>(table[i].first);
+  XInternAtoms(display, names.data(), static_cast<int>(kCount), False, values.data());
+  for (std::size_t i = 0; i < kCount; ++i) *table[i].second = values[i];
+  return atoms;
+}
+
+std::string WindowManagerName(Display* display, Window root, const Atoms& atoms) {
+  const auto check = GetLongs(display, root, atoms.netSupportingWmCheck, XA_WINDOW);
+  if (check.empty()) return {};
+  // The window may be gone already (a manager that quit): that reads as none.
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(display, static_cast<Window>(check[0]), atoms.netWmName, 0, 256, False,
+                         atoms.utf8String, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 8) name.assign(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+  }
+  return name;
+}
+
+FocusRefusal FocusRefusalFor(const std::string& windowManager) {
+  return windowManager == "i3" ? FocusRefusal::DeclinedTakeFocus : FocusRefusal::HintOnly;
 }
 
 void SetPositionHints(Display* display, Window window, POINT root, int width, int height) {
@@ -74,7 +128,7 @@ void SetPositionHints(Display* display, Window window, POINT root, int width, in
 }
 
 void DescribeWindow(Display* display, Window window, const Atoms& atoms, const WindowDesign& wanted,
-                    POINT root) {
+                    POINT root, FocusRefusal refusal) {
   std::string title = wanted.title;
   std::string className = wanted.className.empty() ? std::string("tobbelin") : wanted.className;
   char* titles[] = {title.data()};
@@ -98,16 +152,28 @@ void DescribeWindow(Display* display, Window window, const Atoms& atoms, const W
                   reinterpret_cast<const unsigned char*>(title.data()),
                   static_cast<int>(title.size()));
 
-  Atom protocols[] = {atoms.wmDeleteWindow};
-  XSetWMProtocols(display, window, protocols, 1);
+  std::vector<Atom> protocols = {atoms.wmDeleteWindow};
+  if (refusal == FocusRefusal::DeclinedTakeFocus) {
+    // Never answered: the focus stays where it was. And a user time of 0
+    // keeps such a manager from making it its active window when it appears.
+    protocols.push_back(atoms.wmTakeFocus);
+    SetLongs(display, window, atoms.netWmUserTime, XA_CARDINAL, {0});
+  }
+  XSetWMProtocols(display, window, protocols.data(), static_cast<int>(protocols.size()));
+  // A utility window: no manager here gives it a title bar (some do to a
+  // normal one, whatever the Motif hints say), all of them float it.
   SetLongs(display, window, atoms.netWmWindowType, XA_ATOM,
-           {static_cast<long>(atoms.netWmWindowTypeNormal)});
+           {static_cast<long>(atoms.netWmWindowTypeUtility)});
   SetLongs(display, window, atoms.netWmPid, XA_CARDINAL, {static_cast<long>(::getpid())});
-  // A user time of 0 asks not to be focused when mapped.
-  SetLongs(display, window, atoms.netWmUserTime, XA_CARDINAL, {0});
+  // On every workspace, as a tool window is on every virtual desktop.
+  SetLongs(display, window, atoms.netWmDesktop, XA_CARDINAL, {0xFFFFFFFFL});
   if (wanted.borderless) {
     // flags: decorations given; decorations: none.
     SetLongs(display, window, atoms.motifWmHints, atoms.motifWmHints, {2, 0, 0, 0, 0});
+    // It draws all of itself, to its very edge: compositors that put a
+    // shadow round other windows (mutter does, following the shape) leave
+    // such a window as it is.
+    SetLongs(display, window, atoms.gtkFrameExtents, XA_CARDINAL, {0, 0, 0, 0});
   }
   SetInitialState(display, window, atoms, wanted.taskbarButton, false);
   SetIcon(display, window, atoms, wanted.icon);
@@ -120,6 +186,7 @@ void SetInitialState(Display* display, Window window, const Atoms& atoms, bool t
     states.push_back(static_cast<long>(atoms.netWmStateSkipTaskbar));
     states.push_back(static_cast<long>(atoms.netWmStateSkipPager));
   }
+  states.push_back(static_cast<long>(atoms.netWmStateSticky));
   if (above) states.push_back(static_cast<long>(atoms.netWmStateAbove));
   SetLongs(display, window, atoms.netWmState, XA_ATOM, states);
 }

@@ -1,7 +1,10 @@
 // What the window manager is told about a window: the properties that make it
-// borderless, kept off the taskbar and the pager, above other windows, never
-// focused, placed where the program says, and recognisable (class, icon).
+// borderless, kept off the taskbar and the pager, above other windows, on
+// every workspace, never focused, placed where the program says, and
+// recognisable (class, icon).
 #pragma once
+
+#include <string>
 
 #include "platform/system.h"
 
@@ -12,28 +15,47 @@
 namespace platform::x11 {
 
 struct Atoms {
-  Atom wmProtocols;
-  Atom wmDeleteWindow;
-  Atom netWmState;
-  Atom netWmStateAbove;
-  Atom netWmStateSkipTaskbar;
-  Atom netWmStateSkipPager;
-  Atom netWmWindowType;
-  Atom netWmWindowTypeNormal;
-  Atom netWmIcon;
-  Atom netWmName;
-  Atom netWmPid;
-  Atom netWmUserTime;
-  Atom utf8String;
-  Atom motifWmHints;
+  Atom wmProtocols = 0;
+  Atom wmDeleteWindow = 0;
+  Atom wmTakeFocus = 0;
+  Atom wmState = 0;
+  Atom netSupportingWmCheck = 0;
+  Atom netWmState = 0;
+  Atom netWmStateAbove = 0;
+  Atom netWmStateSticky = 0;
+  Atom netWmStateSkipTaskbar = 0;
+  Atom netWmStateSkipPager = 0;
+  Atom netWmDesktop = 0;
+  Atom netWmWindowType = 0;
+  Atom netWmWindowTypeUtility = 0;
+  Atom gtkFrameExtents = 0;
+  Atom netWmIcon = 0;
+  Atom netWmName = 0;
+  Atom netWmPid = 0;
+  Atom netWmUserTime = 0;
+  Atom utf8String = 0;
+  Atom motifWmHints = 0;
 };
 
 Atoms InternAtoms(Display* display);
 
+// The name the running window manager gives itself (_NET_WM_NAME of its
+// _NET_SUPPORTING_WM_CHECK window); empty when there is none.
+std::string WindowManagerName(Display* display, Window root, const Atoms& atoms);
+
+// How a window that never wants the keyboard focus says so. The ICCCM's way
+// is the input hint False alone. A manager that focuses such a window all
+// the same (i3 does, on a click and on hover) leaves the keyboard focus alone
+// only when the window also speaks WM_TAKE_FOCUS and then declines it; but
+// others (awesome) take WM_TAKE_FOCUS as a wish to be focused and move the
+// keyboard focus away on a click. So the second way only where needed.
+enum class FocusRefusal { HintOnly, DeclinedTakeFocus };
+FocusRefusal FocusRefusalFor(const std::string& windowManager);
+
 // Everything set once, before the window is first mapped. `root` is where
 // the window's top-left corner stands, root window pixels.
 void DescribeWindow(Display* display, Window window, const Atoms& atoms, const WindowDesign& wanted,
-                    POINT root);
+                    POINT root, FocusRefusal refusal);
 
 // The size and position hints: a fixed size, and a position the user chose
 // (so it is honoured even partly off the screen) of the client area itself.

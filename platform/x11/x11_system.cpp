@@ -66,6 +66,13 @@ int WindowsShift(unsigned int state) {
          ((state & Mod1Mask) != 0 ? 4 : 0);
 }
 
+// How long a move of ours may take to show in a configure event. Past it,
+// the window manager has put the window elsewhere than asked.
+constexpr auto kMoveSettles = std::chrono::seconds(1);
+// Without a window manager the program itself keeps its window above; two
+// such programs would raise in turns, so not more often than this.
+constexpr auto kRaiseInterval = std::chrono::milliseconds(100);
+
 }  // namespace
 
 std::unique_ptr<X11System> X11System::Open() {
@@ -207,11 +214,18 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& wanted) {
   const int height = std::max(wanted.height, 1);
   Visual* visual = XDefaultVisual(display_, screen_);
   const int depth = XDefaultDepth(display_, screen_);
+  if (nursery_ == 0) {
+    XSetWindowAttributes unmanaged{};
+    unmanaged.override_redirect = True;
+    nursery_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, depth, InputOutput, visual,
+                             CWOverrideRedirect, &unmanaged);
+  }
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
+                          VisibilityChangeMask | PropertyChangeMask;
   const POINT root{wanted.x + origin.left, wanted.y + origin.top};
-  const Window id = XCreateWindow(display_, root_, root.x, root.y, static_cast<unsigned>(width),
+  const Window id = XCreateWindow(display_, nursery_, root.x, root.y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), 0, depth, InputOutput, visual,
                                   CWBackPixmap | CWEventMask, &attributes);
   if (id == 0) Fail(Failure::Kind::Unreachable, "cannot create a window");
@@ -223,7 +237,8 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& wanted) {
   window.config.height = height;
   window.config.icon = {};  // only read here
   window.requested = {wanted.x, wanted.y};
-  DescribeWindow(display_, id, atoms_, wanted, root);
+  DescribeWindow(display_, id, atoms_, wanted, root,
+                 FocusRefusalFor(WindowManagerName(display_, root_, atoms_)));
   window.image = std::make_unique<WindowImage>(display_, id, visual, depth, width, height);
   return static_cast<Hwnd>(id);
 }
@@ -238,35 +253,55 @@ void X11System::MoveFormWindow(Hwnd window, int x, int y) {
   const RECT origin = Primary();
   form.requested = {x, y};
   const POINT root{x + origin.left, y + origin.top};
-  if (!form.mapped)
+  if (!form.mapped) {
     SetPositionHints(display_, form.id, root, form.config.width, form.config.height);
-  form.rootPosition.reset();
-  form.movePending = true;
-  XMoveWindow(display_, form.id, root.x, root.y);
+    XMoveWindow(display_, form.id, root.x, root.y);
+    return;
+  }
+  AskToMove(form, root);
+}
+
+void X11System::AskToMove(FormWindow& window, POINT root) {
+  // Not where it goes, or stands, already: a request that changes nothing
+  // may go unanswered (some window managers say nothing back).
+  const std::optional<POINT> known = window.asked ? window.asked : window.rootPosition;
+  if (known && known->x == root.x && known->y == root.y) return;
+  window.asked = root;
+  window.askedAt = TimerSchedule::Clock::now();
+  XMoveWindow(display_, window.id, root.x, root.y);
 }
 
 POINT X11System::RootPosition(FormWindow& window) {
+  // A move of ours is on its way: that is where the window goes. A window
+  // manager carries out moves of its windows in its own time, so neither a
+  // configure event for an earlier move nor the server may know it yet.
+  if (window.asked) {
+    if (TimerSchedule::Clock::now() - window.askedAt < kMoveSettles) return *window.asked;
+    window.asked.reset();
+    window.rootPosition.reset();
+  }
   // Every tick needs it: a known position saves a round trip to the server.
-  // The window manager tells of every later move by a configure event; only
-  // while a move of ours is on its way is the server's answer not kept.
+  // The window manager tells of every later move by a configure event.
   if (window.rootPosition) return *window.rootPosition;
   int x = 0;
   int y = 0;
   Window child = 0;
   XTranslateCoordinates(display_, window.id, root_, 0, 0, &x, &y, &child);
-  if (!window.movePending) window.rootPosition = POINT{x, y};
+  window.rootPosition = POINT{x, y};
   return {x, y};
 }
 
 void X11System::Configured(const XConfigureEvent& event) {
   FormWindow* form = Find(static_cast<Hwnd>(event.window));
   if (form == nullptr) return;
-  form->movePending = false;
   // A window manager's own (synthetic) event gives root coordinates; so does
   // the server's while the window is the root's child. Inside a frame the
   // server's are relative to the frame: the position is unknown then.
   if (event.send_event || !form->reparented) {
     form->rootPosition = POINT{event.x, event.y};
+    // Only the last place asked for ends the wait: an event for an earlier
+    // one belongs to an earlier move, and the last one is still to come.
+    if (form->asked && form->asked->x == event.x && form->asked->y == event.y) form->asked.reset();
   } else {
     form->rootPosition.reset();
   }
@@ -291,10 +326,53 @@ void X11System::ShowFormWindow(Hwnd window) {
 
 void X11System::Map(FormWindow& window) {
   if (window.mapped) return;
+  if (!window.adopted) {
+    window.adopted = true;
+    const RECT origin = Primary();
+    XReparentWindow(display_, window.id, root_, window.requested.x + origin.left,
+                    window.requested.y + origin.top);
+  }
   window.mapped = true;
   window.mapAskedAt = TimerSchedule::Clock::now();
   XMapRaised(display_, window.id);
   XFlush(display_);
+}
+
+void X11System::Appeared(FormWindow& window) {
+  if (window.appeared) return;
+  window.appeared = true;
+  // Window managers place a new window by their own rules: some off by the
+  // frame they would have drawn, some after mapping it, some under a bar,
+  // some with a border of their own. Now that it is theirs, ask once more
+  // for the place asked for at first, and for no border; the configure
+  // events tell where it stands.
+  const RECT origin = Primary();
+  XWindowChanges changes{};
+  changes.x = window.requested.x + origin.left;
+  changes.y = window.requested.y + origin.top;
+  changes.border_width = 0;
+  XConfigureWindow(display_, window.id, CWX | CWY | CWBorderWidth, &changes);
+}
+
+void X11System::PropertyChanged(const XPropertyEvent& event) {
+  if (event.atom != atoms_.wmState) return;
+  // A window manager sets WM_STATE on the windows it manages.
+  if (FormWindow* form = Find(static_cast<Hwnd>(event.window))) {
+    form->managed = event.state == PropertyNewValue;
+  }
+}
+
+void X11System::KeepAbove(TimerSchedule::Clock::time_point now) {
+  // A window manager keeps the window above others (it asked to be); with
+  // none, a window mapped or raised later covers it, and it raises itself.
+  if (now - lastRaise_ < kRaiseInterval) return;
+  for (auto& entry : windows_) {
+    FormWindow& form = entry.second;
+    if (!form.covered || form.managed || !form.appeared) continue;
+    form.covered = false;
+    lastRaise_ = now;
+    XRaiseWindow(display_, form.id);
+  }
 }
 
 void X11System::PresentImage(Hwnd window, const Image& image, const RECT& changed) {
@@ -398,12 +476,10 @@ void X11System::BeginMove(Hwnd window) {
 
 void X11System::Follow(int rootX, int rootY) {
   if (!move_) return;
-  if (FormWindow* form = Find(static_cast<Hwnd>(move_->window))) {
-    form->rootPosition.reset();
-    form->movePending = true;
-  }
-  XMoveWindow(display_, move_->window, move_->windowStart.x + rootX - move_->pointerStart.x,
-              move_->windowStart.y + rootY - move_->pointerStart.y);
+  FormWindow* form = Find(static_cast<Hwnd>(move_->window));
+  if (form == nullptr) return;
+  AskToMove(*form, {move_->windowStart.x + rootX - move_->pointerStart.x,
+                    move_->windowStart.y + rootY - move_->pointerStart.y});
 }
 
 void X11System::EndMove() {
@@ -466,7 +542,15 @@ void X11System::Handle(XEvent& event) {
       }
       break;
     case MapNotify:
-      if (FormWindow* form = Find(static_cast<Hwnd>(event.xmap.window))) form->appeared = true;
+      if (FormWindow* form = Find(static_cast<Hwnd>(event.xmap.window))) Appeared(*form);
+      break;
+    case VisibilityNotify:
+      if (FormWindow* form = Find(static_cast<Hwnd>(event.xvisibility.window))) {
+        form->covered = event.xvisibility.state != VisibilityUnobscured;
+      }
+      break;
+    case PropertyNotify:
+      PropertyChanged(event.xproperty);
       break;
     case Expose: {
       const XExposeEvent& e = event.xexpose;
@@ -506,6 +590,7 @@ void X11System::Handle(XEvent& event) {
       Destroyed(event.xdestroywindow.window);
       break;
     case ClientMessage:
+      // WM_TAKE_FOCUS goes unanswered: the window takes no focus.
       // Closed by the window manager: the window goes, as if destroyed from
       // outside; what follows is the form runtime's to decide.
       if (event.xclient.message_type == atoms_.wmProtocols &&
@@ -541,6 +626,7 @@ int X11System::RunMessageLoop() {
     if (quit_) break;
     const auto now = TimerSchedule::Clock::now();
     AskAgainToMap(now);
+    KeepAbove(now);
     if (const auto due = timers_.TakeDue(now)) {
       if (sink_ != nullptr) sink_->OnTimer(due->window, due->id);
       continue;  // events that came meanwhile go first
@@ -552,8 +638,35 @@ int X11System::RunMessageLoop() {
     ::poll(wait, compositor_ ? 2 : 1, timeout);
     if (compositor_) compositor_->Dispatch(wait[1].revents);
   }
+  FinishMoves();
   XFlush(display_);
   return 0;
+}
+
+void X11System::FinishMoves() {
+  // The program has said where its window is: where the last move sends it
+  // (a double-click right after a drag stores that). Ending before the
+  // window manager has carried the move out would leave it short of there;
+  // so wait for it, a while at most.
+  const int fd = XConnectionNumber(display_);
+  for (;;) {
+    std::optional<TimerSchedule::Clock::time_point> until;
+    for (const auto& entry : windows_) {
+      const FormWindow& form = entry.second;
+      if (form.asked) until = std::max(until.value_or(form.askedAt), form.askedAt + kMoveSettles);
+    }
+    const auto now = TimerSchedule::Clock::now();
+    if (!until || now >= *until) return;
+    XFlush(display_);
+    pollfd wait{fd, POLLIN, 0};
+    ::poll(&wait, 1,
+           static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*until - now).count()));
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == ConfigureNotify || event.type == ReparentNotify) Handle(event);
+    }
+  }
 }
 
 }  // namespace platform::x11

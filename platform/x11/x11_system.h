@@ -63,12 +63,18 @@ class X11System final : public posix::EmulatedSystem {
     WindowDesign config;
     POINT requested;  // program coordinates, until the window is mapped
     bool showRequested = false;
+    bool adopted = false;  // taken from the nursery into the root
     bool mapped = false;
     bool appeared = false;  // a MapNotify came: it is on the screen
+    bool managed = false;   // a window manager manages it (it set WM_STATE)
+    bool covered = false;   // another window lies over part of it
     // Where the window stands on the root, as the last configure event said;
     // none while unknown (then asked of the server).
     std::optional<POINT> rootPosition;
-    bool movePending = false;  // moved by us; no configure event since
+    // Where the last move of ours sends it, root pixels, until a configure
+    // event says it got there.
+    std::optional<POINT> asked;
+    TimerSchedule::Clock::time_point askedAt;
     bool reparented = false;
     TimerSchedule::Clock::time_point mapAskedAt;
     std::unique_ptr<WindowImage> image;
@@ -88,19 +94,29 @@ class X11System final : public posix::EmulatedSystem {
   // The primary monitor's area, root pixels; re-read after a layout change.
   RECT Primary();
   POINT RootPosition(FormWindow& window);
+  void AskToMove(FormWindow& window, POINT root);
   void Configured(const XConfigureEvent& event);
   void Map(FormWindow& window);
+  void Appeared(FormWindow& window);
+  void PropertyChanged(const XPropertyEvent& event);
+  void KeepAbove(TimerSchedule::Clock::time_point now);
   void Handle(XEvent& event);
   void OnPress(const XButtonEvent& press);
   void Follow(int rootX, int rootY);
   void EndMove();
   // Our window was destroyed, by us or from outside.
   void Destroyed(Window id);
+  void FinishMoves();
 
   Display* display_;
   int screen_;
   Window root_;
   Atoms atoms_;
+  // An unmapped window of our own: windows are made inside it and join the
+  // root only when complete, shape and all, so that no window manager or
+  // compositor ever sees them otherwise (some decide on a shadow at once).
+  Window nursery_ = 0;
+  TimerSchedule::Clock::time_point lastRaise_;
   bool hasShape_ = false;
   bool hasInputShape_ = false;
   int randrEventBase_ = -1;

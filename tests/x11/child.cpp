@@ -46,6 +46,8 @@ Child::Child(const ChildOptions& options) {
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  // Also from this side, so that the group exists whichever runs first.
+  ::setpgid(pid_, pid_);
   if (output >= 0) ::close(output);
 }
 
@@ -87,9 +89,11 @@ void Child::Signal(int signal) const {
 
 void Child::Stop() {
   if (pid_ <= 0 || ExitCode()) return;
-  Signal(SIGTERM);
+  // Its whole process group: what it started (a session bus, say) goes too.
+  // The group's number stays taken until the child is reaped.
+  ::kill(-pid_, SIGTERM);
   if (!WaitExit(2s)) {
-    Signal(SIGKILL);
+    ::kill(-pid_, SIGKILL);
     WaitExit(5s);
   }
 }

@@ -35,7 +35,8 @@ class Child {
   bool Running() { return pid_ > 0 && !ExitCode(); }
   std::optional<int> WaitExit(std::chrono::milliseconds timeout);
   void Signal(int signal) const;
-  // SIGTERM, then SIGKILL if it lingers; reaped either way.
+  // SIGTERM to it and what it started, then SIGKILL if it lingers; reaped
+  // either way.
   void Stop();
 
  private:

@@ -99,7 +99,7 @@ WindowId Companion::WaitForWindow() const {
   WindowId found = 0;
   const bool shown = WaitUntil(
       [&] {
-        const auto windows = desktop_->ClientsOfClass("tobbelin");
+        const auto windows = desktop_->WindowsOfClass("tobbelin");
         if (windows.size() != 1 || !desktop_->Viewable(windows[0])) return false;
         found = windows[0];
         return true;

@@ -64,32 +64,125 @@ platform::x11::PixelFormat FormatOf(Display* display) {
 struct Desktop::Connection {
   Display* display = nullptr;
   Window root = 0;
-  int created = 0;  // CreateNotify events counted since WatchNewWindows
+  int created = 0;           // CreateNotify events counted since WatchNewWindows
+  Window followed = 0;       // the root's child that holds the followed window
+  platform::POINT inside{};  // the followed window's corner within it
+  platform::POINT last{};    // where the followed window's corner stood last
 };
 
 Desktop::Desktop(const DesktopOptions& options)
-    : folder_(FreshFolder("desktop")), x_(std::make_unique<Connection>()) {
-  StartServer(options);
-  if (!options.monitors.empty()) SetMonitors(options.monitors);
+    : folder_(FreshFolder("desktop")),
+      manager_(options.manager),
+      x_(std::make_unique<Connection>()) {
+  try {
+    StartServer(options);
+    if (!options.monitors.empty()) SetMonitors(options.monitors);
+    // Before the window manager, so that a compositor shows it from the
+    // start, and after it: some paint the root themselves as they start.
+    PaintBackground();
+    StartWindowManager();
+    PaintBackground();
+    WaitUntilPainted();
+  } catch (...) {
+    TearDown();  // no destructor runs for what never was
+    throw;
+  }
+}
 
-  if (!options.openbox) {
-    XSetWindowBackground(x_->display, x_->root, FormatOf(x_->display).Pack(kDesktopColour));
-    XClearWindow(x_->display, x_->root);
-    XSync(x_->display, False);
-    return;
+void Desktop::WaitUntilPainted() {
+  // A compositor shows what it is given some time after it gets it, and may
+  // start compositing a while after it takes the selection that says it
+  // does. A half see-through window over the whole screen shows blended
+  // only once the compositor paints it; once it has come and gone, the
+  // compositor has painted all of the screen.
+  bool composited = false;
+  for (const ManagerProgram& program : ProgramsOf(manager_)) composited |= program.composites;
+  constexpr platform::Colour kProbe = platform::Rgb(255, 0, 255);
+  const int screen = XDefaultScreen(x_->display);
+  const int width = XDisplayWidth(x_->display, screen);
+  const int height = XDisplayHeight(x_->display, screen);
+  const std::vector<platform::POINT> points = {
+      {0, 0}, {width - 1, height - 1}, {width / 2, height / 2}};
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = FormatOf(x_->display).Pack(kProbe);
+  attributes.override_redirect = True;
+  const Window probe = XCreateWindow(x_->display, x_->root, 0, 0, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                                     nullptr, CWBackPixel | CWOverrideRedirect, &attributes);
+  if (composited) {
+    const unsigned long half = 0x7FFFFFFF;
+    XChangeProperty(x_->display, probe, Intern("_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&half), 1);
   }
-  windowManager_ =
-      Child({{"/usr/bin/openbox", "--sm-disable"},
-             {"DISPLAY=" + displayName_, "HOME=" + folder_.string(), "PATH=/usr/bin:/bin"},
-             folder_.string(),
-             (folder_ / "openbox.log").string()});
-  if (!WaitUntil([&] { return !Longs(x_->root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s)) {
-    throw std::runtime_error("openbox did not start");
-  }
-  XSetWindowBackground(x_->display, x_->root, FormatOf(x_->display).Pack(kDesktopColour));
-  XClearWindow(x_->display, x_->root);
+  std::vector<platform::Colour> shown(points.size());
+  const auto all = [&](auto&& test) {
+    for (std::size_t i = 0; i < points.size(); ++i) shown[i] = PixelAt(points[i].x, points[i].y);
+    return std::all_of(shown.begin(), shown.end(), test);
+  };
+  const auto plain = [&] { return all([&](platform::Colour c) { return c == kProbe; }); };
+  const auto blended = [&] {
+    return all([&](platform::Colour c) {
+      return c != kProbe && platform::Red(c) >= 100 && platform::Blue(c) >= 100;
+    });
+  };
+  XMapRaised(x_->display, probe);
   XSync(x_->display, False);
-  // openbox announces itself before it handles requests, and a window mapped
+  // A compositor that does not blend such a window (marco) shows it plain.
+  bool painted = composited && WaitUntil(blended, 3s);
+  if (!painted) painted = WaitUntil(plain, 20s);
+  XDestroyWindow(x_->display, probe);
+  XSync(x_->display, False);
+  const bool gone = WaitUntil(
+      [&] {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+          if (PixelAt(points[i].x, points[i].y) == shown[i]) return false;
+        }
+        return true;
+      },
+      20s);
+  if (!painted || !gone) {
+    throw std::runtime_error(NameOf(manager_) + " shows nothing on the screen");
+  }
+}
+
+void Desktop::StartWindowManager() {
+  const std::vector<ManagerProgram> programs = ProgramsOf(manager_);
+  if (programs.empty()) return;
+  PrepareHome(manager_, folder_);
+  std::filesystem::create_directories(folder_ / "runtime");
+  std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all);
+  // Everything it reads and writes stays in its home; no accessibility bus.
+  const std::vector<std::string> environment = {
+      "DISPLAY=" + displayName_,
+      "HOME=" + folder_.string(),
+      "XDG_CONFIG_HOME=" + (folder_ / ".config").string(),
+      "XDG_DATA_HOME=" + (folder_ / ".local" / "share").string(),
+      "XDG_CACHE_HOME=" + (folder_ / ".cache").string(),
+      "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string(),
+      "PATH=/usr/bin:/bin",
+      "LANG=C.UTF-8",
+      "NO_AT_BRIDGE=1"};
+  const std::string name = NameOf(manager_);
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const ManagerProgram& program = programs[i];
+    windowManager_.emplace_back(
+        ChildOptions{program.argv, environment, folder_.string(),
+                     (folder_ / ("manager-" + std::to_string(i) + ".log")).string()});
+    if (program.managesWindows) WaitUntilManaging(name);
+    if (program.composites) {
+      const Atom selection = Intern("_NET_WM_CM_S0");
+      if (!WaitUntil([&] { return XGetSelectionOwner(x_->display, selection) != None; }, 20s)) {
+        throw std::runtime_error(name + ": no compositor came up");
+      }
+    }
+  }
+}
+
+void Desktop::WaitUntilManaging(const std::string& name) {
+  if (!WaitUntil([&] { return !Longs(x_->root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 20s)) {
+    throw std::runtime_error(name + " did not start");
+  }
+  // Some announce themselves before they handle requests, and a window mapped
   // in between stays unmapped for good. Wait until it manages a window of
   // ours, asking again while it drops the requests.
   const Window probe = XCreateSimpleWindow(x_->display, x_->root, 0, 0, 1, 1, 0, 0, 0);
@@ -107,14 +200,46 @@ Desktop::Desktop(const DesktopOptions& options)
   }
   XDestroyWindow(x_->display, probe);
   XSync(x_->display, False);
-  if (!managed) throw std::runtime_error("openbox manages no window");
+  if (!managed) throw std::runtime_error(name + " manages no window");
+}
+
+void Desktop::PaintBackground() {
+  // A pixmap named in _XROOTPMAP_ID: what compositors paint as the desktop.
+  // Made by a connection of its own that leaves it behind when it closes, as
+  // wallpaper setters do: the next setter may free it by ending its owner.
+  Display* display = XOpenDisplay(displayName_.c_str());
+  if (display == nullptr) throw std::runtime_error("cannot open " + displayName_);
+  XSetCloseDownMode(display, RetainPermanent);
+  const int screen = XDefaultScreen(display);
+  const Window root = XDefaultRootWindow(display);
+  const auto width = static_cast<unsigned>(XDisplayWidth(display, screen));
+  const auto height = static_cast<unsigned>(XDisplayHeight(display, screen));
+  const Pixmap background = XCreatePixmap(display, root, width, height,
+                                          static_cast<unsigned>(XDefaultDepth(display, screen)));
+  GC gc = XCreateGC(display, background, 0, nullptr);
+  XSetForeground(display, gc, FormatOf(display).Pack(kDesktopColour));
+  XFillRectangle(display, background, gc, 0, 0, width, height);
+  XFreeGC(display, gc);
+  XSetWindowBackgroundPixmap(display, root, background);
+  for (const char* property : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+    XChangeProperty(display, root, XInternAtom(display, property, False), XA_PIXMAP, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&background), 1);
+  }
+  XClearWindow(display, root);
+  XCloseDisplay(display);
 }
 
 Desktop::~Desktop() {
+  TearDown();
+}
+
+void Desktop::TearDown() {
   stopFakeManager_ = true;
   if (fakeManager_.joinable()) fakeManager_.join();
   if (x_->display != nullptr) XCloseDisplay(x_->display);
-  windowManager_.Stop();
+  x_->display = nullptr;
+  // The last one started goes first (a compositor before its manager).
+  while (!windowManager_.empty()) windowManager_.pop_back();
   server_.Stop();
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
@@ -272,6 +397,10 @@ std::vector<WindowId> Desktop::ClientsOfClass(const std::string& name) const {
   return found;
 }
 
+std::vector<WindowId> Desktop::WindowsOfClass(const std::string& name) const {
+  return manager_ == WindowManager::NoManager ? TopLevelsOfClass(name) : ClientsOfClass(name);
+}
+
 std::vector<WindowId> Desktop::Stacking() const {
   std::vector<WindowId> order;
   for (const long id : Longs(x_->root, "_NET_CLIENT_LIST_STACKING")) {
@@ -286,6 +415,31 @@ platform::POINT Desktop::Position(WindowId window) const {
   Window child = 0;
   XTranslateCoordinates(x_->display, window, x_->root, 0, 0, &x, &y, &child);
   return {x, y};
+}
+
+platform::RECT Desktop::Rectangle(WindowId window) const {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x_->display, window, &attributes) == 0) return {};
+  const platform::POINT at = Position(window);
+  // The border lies round the client area.
+  const int border = attributes.border_width;
+  return {at.x - border, at.y - border, at.x + attributes.width + border,
+          at.y + attributes.height + border};
+}
+
+platform::RECT Desktop::OuterRectangle(WindowId window) const {
+  Window outer = window;
+  for (;;) {
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x_->display, outer, &rootReturn, &parent, &children, &count) == 0) return {};
+    if (children != nullptr) XFree(children);
+    if (parent == x_->root || parent == 0) break;
+    outer = parent;
+  }
+  return Rectangle(outer);
 }
 
 bool Desktop::Viewable(WindowId window) const {
@@ -355,7 +509,7 @@ WindowId Desktop::OpenWindow(int x, int y, int width, int height, platform::Colo
   XMapRaised(x_->display, window);
   XSync(x_->display, False);
   if (!WaitUntil([&] { return Viewable(window); })) throw std::runtime_error("window not shown");
-  if (!overrideRedirect) {
+  if (!overrideRedirect && manager_ != WindowManager::NoManager) {
     const auto managed = [&] {
       const auto clients = Longs(x_->root, "_NET_CLIENT_LIST");
       return std::find(clients.begin(), clients.end(), static_cast<long>(window)) != clients.end();
@@ -367,6 +521,11 @@ WindowId Desktop::OpenWindow(int x, int y, int width, int height, platform::Colo
 
 void Desktop::MoveWindow(WindowId window, int x, int y) {
   XMoveWindow(x_->display, window, x, y);
+  XSync(x_->display, False);
+}
+
+void Desktop::Raise(WindowId window) {
+  XRaiseWindow(x_->display, window);
   XSync(x_->display, False);
 }
 
@@ -408,21 +567,27 @@ bool Desktop::PointerFree() {
 }
 
 void Desktop::SyncWindowManager() {
-  // A window manager answers _NET_REQUEST_FRAME_EXTENTS by setting the
-  // property, after the events queued before the request. Twice: the first
+  // A window manager carries out a configure request for a window it does
+  // not manage in turn with everything that came before. Twice: the first
   // answer may come before the events its earlier work produced.
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 1; round <= 2; ++round) {
     const Window probe = XCreateSimpleWindow(x_->display, x_->root, 0, 0, 1, 1, 0, 0, 0);
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = probe;
-    request.xclient.message_type = Intern("_NET_REQUEST_FRAME_EXTENTS");
-    request.xclient.format = 32;
-    XSendEvent(x_->display, x_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &request);
+    XMoveWindow(x_->display, probe, round, 0);
     XSync(x_->display, False);
-    const bool answered =
-        WaitUntil([&] { return !Longs(probe, "_NET_FRAME_EXTENTS").empty(); }, 5s);
+    const bool answered = WaitUntil(
+        [&] {
+          Window rootReturn = 0;
+          int x = 0;
+          int y = 0;
+          unsigned int width = 0;
+          unsigned int height = 0;
+          unsigned int border = 0;
+          unsigned int depth = 0;
+          return XGetGeometry(x_->display, probe, &rootReturn, &x, &y, &width, &height, &border,
+                              &depth) != 0 &&
+                 x == round;
+        },
+        5s);
     XDestroyWindow(x_->display, probe);
     XSync(x_->display, False);
     if (!answered) throw std::runtime_error("the window manager does not answer");
@@ -436,6 +601,87 @@ WindowId Desktop::root() const {
 WindowId Desktop::ActiveWindow() const {
   const auto active = Longs(x_->root, "_NET_ACTIVE_WINDOW");
   return active.empty() ? 0 : static_cast<WindowId>(active[0]);
+}
+
+WindowId Desktop::KeyboardFocus() const {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x_->display, &focus, &revert);
+  return focus;
+}
+
+void Desktop::SetKeyboardFocus(WindowId window) {
+  XSetInputFocus(x_->display, window, RevertToParent, CurrentTime);
+  XSync(x_->display, False);
+}
+
+bool Desktop::SwitchToWorkspace(int index) {
+  const auto current = [&] {
+    const auto values = Longs(x_->root, "_NET_CURRENT_DESKTOP");
+    return values.empty() ? -1L : values[0];
+  };
+  const auto send = [&](const char* message, long value) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = x_->root;
+    event.xclient.message_type = Intern(message);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = value;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_->display, x_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(x_->display, False);
+  };
+  if (manager_ == WindowManager::I3) {
+    // i3 makes a workspace when it is first shown, and only by its command.
+    Child command(
+        ChildOptions{{"/usr/bin/i3-msg", "workspace", "number", std::to_string(index + 1)},
+                     {"DISPLAY=" + displayName_, "PATH=/usr/bin:/bin"},
+                     folder_.string(),
+                     (folder_ / "i3-msg.log").string()});
+    if (command.WaitExit(5s) != 0) return false;
+  } else {
+    const auto count = Longs(x_->root, "_NET_NUMBER_OF_DESKTOPS");
+    if (count.empty() || count[0] <= index) {
+      send("_NET_NUMBER_OF_DESKTOPS", index + 1);
+      WaitUntil([&] {
+        const auto now = Longs(x_->root, "_NET_NUMBER_OF_DESKTOPS");
+        return !now.empty() && now[0] > index;
+      });
+    }
+    send("_NET_CURRENT_DESKTOP", index);
+  }
+  return WaitUntil([&] { return current() == index; });
+}
+
+void Desktop::FollowWindow(WindowId window) {
+  Window outer = window;
+  for (;;) {
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x_->display, outer, &rootReturn, &parent, &children, &count) == 0) break;
+    if (children != nullptr) XFree(children);
+    if (parent == x_->root || parent == 0) break;
+    outer = parent;
+  }
+  XSelectInput(x_->display, outer, StructureNotifyMask);
+  XSync(x_->display, False);
+  x_->followed = outer;
+  x_->last = Position(window);
+  const platform::POINT corner = Position(outer);
+  x_->inside = {x_->last.x - corner.x, x_->last.y - corner.y};
+}
+
+platform::POINT Desktop::LastPosition() {
+  XSync(x_->display, False);
+  XEvent event;
+  while (XCheckTypedWindowEvent(x_->display, x_->followed, ConfigureNotify, &event)) {
+    const XConfigureEvent& e = event.xconfigure;
+    x_->last = {e.x + e.border_width + x_->inside.x, e.y + e.border_width + x_->inside.y};
+  }
+  return x_->last;
 }
 
 void Desktop::WatchNewWindows() {
@@ -460,12 +706,12 @@ void Desktop::StopServer() {
   server_.WaitExit(5s);
 }
 
-void Desktop::RunStartingWindowManager(int dropped) {
+void Desktop::RunSimpleWindowManager(int dropped, std::chrono::milliseconds slowness) {
   Display* display = XOpenDisplay(displayName_.c_str());
   if (display == nullptr) throw std::runtime_error("cannot open the display");
   XSelectInput(display, XDefaultRootWindow(display), SubstructureRedirectMask);
   XSync(display, False);
-  fakeManager_ = std::thread([this, display, dropped] {
+  fakeManager_ = std::thread([this, display, dropped, slowness] {
     int ignored = 0;
     while (!stopFakeManager_) {
       while (XPending(display) > 0) {
@@ -478,6 +724,7 @@ void Desktop::RunStartingWindowManager(int dropped) {
             XMapWindow(display, event.xmaprequest.window);
           }
         } else if (event.type == ConfigureRequest) {
+          std::this_thread::sleep_for(slowness);
           const XConfigureRequestEvent& r = event.xconfigurerequest;
           XWindowChanges changes{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
           XConfigureWindow(display, r.window, static_cast<unsigned>(r.value_mask), &changes);

@@ -1,10 +1,12 @@
 // A desktop of its own for one test: an Xvfb server on a display number it
-// picks itself, optionally split into monitors, with openbox managing it and a
-// plain green background. The test drives the pointer through XTest and reads
-// windows, their shapes, the stacking order and the screen's pixels.
+// picks itself, optionally split into monitors, with a window manager of the
+// test's choice (openbox unless told otherwise) and a plain green background.
+// The test drives the pointer through XTest and reads windows, their shapes,
+// the stacking order, the focus and the screen's pixels.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "platform/image.h"
 #include "platform/win_types.h"
 #include "tests/x11/child.h"
+#include "tests/x11/window_manager.h"
 
 namespace tobbelin_x11 {
 
@@ -35,7 +38,7 @@ struct DesktopOptions {
   int width = 1920;
   int height = 1080;
   std::vector<MonitorLayout> monitors;  // empty: the screen is one monitor
-  bool openbox = true;                  // false: no window manager at first
+  WindowManager manager = WindowManager::Openbox;
 };
 
 inline constexpr platform::Colour kDesktopColour = platform::Rgb(0, 255, 0);
@@ -49,7 +52,8 @@ class Desktop {
 
   const std::string& DisplayName() const { return displayName_; }
   WindowId root() const;
-  // A folder the desktop's programs may write in (openbox's home).
+  WindowManager manager() const { return manager_; }
+  // A folder the desktop's programs may write in (the window manager's home).
   const std::filesystem::path& folder() const { return folder_; }
 
   // --- input, root coordinates ---
@@ -68,6 +72,9 @@ class Desktop {
   // --- what the window manager knows ---
   // Managed top-level windows (_NET_CLIENT_LIST) whose WM_CLASS class is `name`.
   std::vector<WindowId> ClientsOfClass(const std::string& name) const;
+  // The programs' top-level windows of that class: the managed ones, or
+  // with no window manager the root's children.
+  std::vector<WindowId> WindowsOfClass(const std::string& name) const;
   // _NET_CLIENT_LIST_STACKING: bottom first, topmost last.
   std::vector<WindowId> Stacking() const;
   std::vector<long> Longs(WindowId window, const char* property) const;
@@ -76,6 +83,11 @@ class Desktop {
   std::string ClassOf(WindowId window) const;
   // The client area's top-left corner, root coordinates.
   platform::POINT Position(WindowId window) const;
+  // The window's own rectangle, and that of the root's child it lies in
+  // (its frame, if a window manager gave it one), borders included; root
+  // coordinates.
+  platform::RECT Rectangle(WindowId window) const;
+  platform::RECT OuterRectangle(WindowId window) const;
   bool Viewable(WindowId window) const;
 
   // --- shapes and pixels ---
@@ -95,6 +107,9 @@ class Desktop {
   // Asks the window manager to close a window (_NET_CLOSE_WINDOW), as a
   // pager or a close button does.
   void AskToClose(WindowId window);
+  // Puts a window on top of its siblings, as a program may where no window
+  // manager does.
+  void Raise(WindowId window);
   // Asks for a top-level window to go elsewhere, as another program may.
   void MoveWindow(WindowId window, int x, int y);
   // Returns once the window manager has handled everything that happened
@@ -102,6 +117,19 @@ class Desktop {
   void SyncWindowManager();
   // The window that has the focus (_NET_ACTIVE_WINDOW), 0 for none.
   WindowId ActiveWindow() const;
+  // The window the keyboard's input goes to, as the server has it.
+  WindowId KeyboardFocus() const;
+  // Gives it the keyboard, as a program may where no window manager does.
+  void SetKeyboardFocus(WindowId window);
+  // Shows another workspace (0 is the first). False if the window manager
+  // did not switch.
+  bool SwitchToWorkspace(int index);
+  // Follows where a window stands from now on, through its frame if it has
+  // one, for LastPosition.
+  void FollowWindow(WindowId window);
+  // Where the followed window's client area stood last, root coordinates;
+  // also once the window is gone.
+  platform::POINT LastPosition();
   // Counts the top-level windows created from now on, by anyone.
   void WatchNewWindows();
   int NewWindows();
@@ -116,21 +144,30 @@ class Desktop {
   // Ends the X server under everyone's feet.
   void StopServer();
 
-  // For a desktop without openbox: a window manager that is still starting,
-  // so it drops the first `dropped` map requests, then maps windows as asked.
-  void RunStartingWindowManager(int dropped);
+  // For a desktop without a window manager: a plain one of the test's own.
+  // It drops the first `dropped` map requests, as one that is still starting
+  // does, then maps windows as asked; it carries out configure requests as
+  // asked, each `slowness` after the one before.
+  void RunSimpleWindowManager(int dropped,
+                              std::chrono::milliseconds slowness = std::chrono::milliseconds(0));
   // Top-level windows (children of the root) whose WM_CLASS class is `name`.
   std::vector<WindowId> TopLevelsOfClass(const std::string& name) const;
 
  private:
   struct Connection;
   void StartServer(const DesktopOptions& options);
+  void StartWindowManager();
+  void WaitUntilManaging(const std::string& name);
+  void PaintBackground();
+  void WaitUntilPainted();
+  void TearDown();
   void SetMonitors(const std::vector<MonitorLayout>& monitors);
   unsigned long Intern(const char* name) const;
 
   std::filesystem::path folder_;
+  WindowManager manager_;
   Child server_;
-  Child windowManager_;
+  std::vector<Child> windowManager_;
   std::string displayName_;
   std::unique_ptr<Connection> x_;
   std::thread fakeManager_;

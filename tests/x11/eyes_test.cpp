@@ -7,39 +7,12 @@
 
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
+#include "tests/x11/picture.h"
 #include "tests/x11/wait.h"
 #include "watcher/eye_maths.h"
 
 namespace tobbelin_x11 {
 namespace {
-
-struct Offset {
-  double x;
-  double y;
-};
-
-// Where the pupil sits in an eye on the screen: the centroid of the dark
-// pixels (pupil and its rim against the light eyeball) within the eyeball,
-// relative to the eye's centre.
-Offset PupilOffset(const Desktop& desktop, platform::POINT eye) {
-  const int r = 8;  // inside the eyeball's rim
-  const platform::Image shot = desktop.Screenshot(eye.x - r, eye.y - r, 2 * r + 1, 2 * r + 1);
-  double sumX = 0;
-  double sumY = 0;
-  int count = 0;
-  for (int dy = -r; dy <= r; ++dy) {
-    for (int dx = -r; dx <= r; ++dx) {
-      if (dx * dx + dy * dy > r * r) continue;
-      const platform::Colour c = shot.at(dx + r, dy + r);
-      if (platform::Red(c) + platform::Green(c) + platform::Blue(c) >= 320) continue;
-      sumX += dx;
-      sumY += dy;
-      ++count;
-    }
-  }
-  if (count == 0) return {99, 99};
-  return {sumX / count, sumY / count};
-}
 
 struct Side {
   const char* name;

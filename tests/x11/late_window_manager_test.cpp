@@ -11,9 +11,9 @@ namespace {
 
 TEST(LateWindowManagerTest, TheWindowAppearsEvenWhenTheFirstMapRequestIsDropped) {
   DesktopOptions options;
-  options.openbox = false;
+  options.manager = WindowManager::NoManager;
   Desktop desktop(options);
-  desktop.RunStartingWindowManager(/*dropped=*/2);
+  desktop.RunSimpleWindowManager(/*dropped=*/2);
   Companion companion(&desktop);
   companion.Start();
   WindowId window = 0;

@@ -146,6 +146,71 @@ INSTANTIATE_TEST_SUITE_P(
                 {-10, 100}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A quick hand: a fast drag, and a double-click straight after it while the
+// last moves may still be on their way (a window manager carries them out in
+// its own time; a slow one is the test's own). What is stored is where the
+// drag took the window, and the window ends up there.
+struct Hand {
+  const char* name;
+  WindowManager manager;
+  std::chrono::milliseconds slowness;  // above 0: the test's own manager, as slow as that
+};
+
+void PrintTo(const Hand& hand, std::ostream* out) {
+  *out << hand.name;
+}
+
+class QuickHandTest : public ::testing::TestWithParam<Hand> {};
+
+TEST_P(QuickHandTest, ADoubleClickRightAfterAFastDragStoresWhereTheWindowIs) {
+  DesktopOptions options;
+  options.manager = GetParam().manager;
+  Desktop desktop(options);
+  if (GetParam().slowness > 0ms) desktop.RunSimpleWindowManager(0, GetParam().slowness);
+  Companion companion(&desktop);
+  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
+  // The moves still on their way at the double-click vary from run to run:
+  // a few runs, each from where the last one stored. Short steps from the
+  // nose: wherever the window lags behind, the pointer is on the head.
+  constexpr platform::POINT kNose{138, 120};
+  for (int round = 0; round < 3; ++round) {
+    Child& run = companion.Start();
+    const WindowId window = companion.WaitForWindow();
+    ASSERT_NE(window, 0u);
+    const platform::POINT start = desktop.Position(window);
+    desktop.FollowWindow(window);
+    const platform::POINT grip{start.x + kNose.x, start.y + kNose.y};
+    const int sign = round % 2 == 0 ? -1 : 1;
+    desktop.MovePointer(grip.x, grip.y);
+    desktop.Press(1);
+    std::this_thread::sleep_for(50ms);
+    for (int step = 1; step <= 40; ++step) {
+      desktop.MovePointer(grip.x + sign * step, grip.y + sign * step / 2);
+    }
+    desktop.Release(1);
+    desktop.DoubleClick();
+    const auto code = run.WaitExit(3s);
+    ASSERT_TRUE(code.has_value()) << "still running after a double-click, round " << round;
+    EXPECT_EQ(*code, 0);
+    // Where the drag took it, exactly; that is stored, and there it ends.
+    const platform::POINT dragged{start.x + sign * 40, start.y + sign * 20};
+    EXPECT_EQ(companion.Settings().value_or("(no file)"),
+              "[Ferrowind Tobbelin]\r\nTop=" + std::to_string(dragged.y * 15) +
+                  "\r\nLeft=" + std::to_string(dragged.x * 15) + "\r\n")
+        << "round " << round;
+    const platform::POINT last = desktop.LastPosition();
+    EXPECT_EQ(last.x, dragged.x) << "round " << round;
+    EXPECT_EQ(last.y, dragged.y) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, QuickHandTest,
+                         ::testing::Values(Hand{"openbox", WindowManager::Openbox, 0ms},
+                                           Hand{"no_window_manager", WindowManager::NoManager, 0ms},
+                                           Hand{"slow_window_manager", WindowManager::NoManager,
+                                                10ms}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST(MovedFromOutsideTest, TheNewPlaceIsWhatTheEyesAndTheSettingsFileUse) {
   Desktop desktop;
   Companion companion(&desktop);

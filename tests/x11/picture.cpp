@@ -28,6 +28,26 @@ platform::Image ExpectedShape() {
   return shape;
 }
 
+Offset PupilOffset(const Desktop& desktop, platform::POINT eye) {
+  const int r = 8;  // inside the eyeball's rim
+  const platform::Image shot = desktop.Screenshot(eye.x - r, eye.y - r, 2 * r + 1, 2 * r + 1);
+  double sumX = 0;
+  double sumY = 0;
+  int count = 0;
+  for (int dy = -r; dy <= r; ++dy) {
+    for (int dx = -r; dx <= r; ++dx) {
+      if (dx * dx + dy * dy > r * r) continue;
+      const platform::Colour c = shot.at(dx + r, dy + r);
+      if (platform::Red(c) + platform::Green(c) + platform::Blue(c) >= 320) continue;
+      sumX += dx;
+      sumY += dy;
+      ++count;
+    }
+  }
+  if (count == 0) return {99, 99};
+  return {sumX / count, sumY / count};
+}
+
 bool UnderAnEye(int x, int y) {
   const int reach = static_cast<int>(watcher::kEyeballRadius) + 2;
   for (const platform::POINT eye : {watcher::kLeftEyeCentre, watcher::kRightEyeCentre}) {

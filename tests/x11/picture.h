@@ -2,6 +2,8 @@
 #pragma once
 
 #include "platform/image.h"
+#include "platform/win_types.h"
+#include "tests/x11/desktop.h"
 
 namespace tobbelin_x11 {
 
@@ -12,5 +14,15 @@ const platform::Image& Picture();
 platform::Image ExpectedShape();
 // Whether (x, y) of the picture lies under one of the eyes the timer paints.
 bool UnderAnEye(int x, int y);
+
+struct Offset {
+  double x;
+  double y;
+};
+// Where the pupil sits in an eye on the screen whose centre is at `eye`
+// (root coordinates): the centroid of the dark pixels (pupil and its rim
+// against the light eyeball) within the eyeball, relative to the eye's
+// centre; (99, 99) when there are none.
+Offset PupilOffset(const Desktop& desktop, platform::POINT eye);
 
 }  // namespace tobbelin_x11

@@ -1,0 +1,356 @@
+// The real executable under each window manager people run, and under none:
+// it appears at once, frameless, exactly where it belongs, cut to its outline
+// with nothing drawn round it; it stays above every ordinary window and never
+// takes the keyboard focus; it is on every workspace; and it is dragged,
+// follows the pointer with its eyes and stores its position as it does
+// anywhere.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "tests/x11/companion.h"
+#include "tests/x11/desktop.h"
+#include "tests/x11/picture.h"
+#include "tests/x11/wait.h"
+#include "tests/x11/window_manager.h"
+#include "watcher/eye_maths.h"
+
+namespace tobbelin_x11 {
+namespace {
+
+constexpr platform::Colour kRed = platform::Rgb(255, 0, 0);
+constexpr platform::Colour kBlue = platform::Rgb(0, 0, 255);
+constexpr platform::POINT kTopCentre{822, 0};  // 1920 x 1080: (14400 - 2077) / 15 = 821.5
+constexpr platform::POINT kLeftEye{94, 68};    // solid, on the head
+
+DesktopOptions Under(WindowManager manager) {
+  DesktopOptions options;
+  options.manager = manager;
+  return options;
+}
+
+bool operator==(platform::POINT a, platform::POINT b) {
+  return a.x == b.x && a.y == b.y;
+}
+
+std::string Text(platform::POINT p) {
+  return std::to_string(p.x) + "," + std::to_string(p.y);
+}
+
+std::string Text(const platform::RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+}
+
+bool Inside(platform::POINT p, const platform::RECT& r) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// What a user does not see happen: what is in flight has been handled, and
+// a moment more for managers that finish their work when idle.
+void Settle(Desktop& desktop) {
+  desktop.SyncWindowManager();
+  std::this_thread::sleep_for(200ms);
+}
+
+// A point of the head, which stands at `head`, that is solid (and not under
+// an eye) and lies within `area`; none if the two do not overlap.
+std::optional<platform::POINT> SolidPointWithin(platform::POINT head, const platform::RECT& area) {
+  const platform::Image shape = ExpectedShape();
+  for (int y = 0; y < shape.height(); y += 4) {
+    for (int x = 0; x < shape.width(); x += 4) {
+      const platform::POINT p{head.x + x, head.y + y};
+      if (shape.at(x, y) != 0 && !UnderAnEye(x, y) && Inside(p, area)) return p;
+    }
+  }
+  return std::nullopt;
+}
+
+bool ShowsTheHeadAt(const Desktop& desktop, platform::POINT head, platform::POINT p) {
+  return desktop.PixelAt(p.x, p.y) == Picture().at(p.x - head.x, p.y - head.y);
+}
+
+// Waits until the window stands at `want`; says where it was otherwise.
+::testing::AssertionResult ComesTo(const Desktop& desktop, WindowId window, platform::POINT want) {
+  platform::POINT seen{};
+  if (WaitUntil([&] { return (seen = desktop.Position(window)) == want; })) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "at " << Text(seen) << ", not " << Text(want);
+}
+
+// Gives the keyboard to `window` as a user does: a click on a part of it
+// that `free` says is uncovered. Where no window manager is, a program
+// raises and focuses it itself.
+void Activate(Desktop& desktop, WindowId window, platform::POINT free) {
+  if (desktop.manager() == WindowManager::NoManager) {
+    desktop.Raise(window);
+    desktop.SetKeyboardFocus(window);
+  } else {
+    desktop.MovePointer(free.x, free.y);
+    desktop.Click(1);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return desktop.KeyboardFocus() == window; }))
+      << "the test's own window did not get the focus";
+}
+
+// A point of a window near its bottom-right corner, away from the head.
+platform::POINT FreePointOf(const Desktop& desktop, WindowId window) {
+  const platform::RECT r = desktop.Rectangle(window);
+  return {r.right - 20, r.bottom - 20};
+}
+
+class DesktopTest : public ::testing::TestWithParam<WindowManager> {};
+
+TEST_P(DesktopTest, AppearsAtOnceFramelessAtTheTopCentreCutToItsOutline) {
+  Desktop desktop(Under(GetParam()));
+  Companion companion(&desktop);
+  const platform::Image& picture = Picture();
+  const platform::Image shape = ExpectedShape();
+  // What lies under the head and round it before it comes.
+  constexpr int kMargin = 40;
+  constexpr int kDither = 2;  // in a colour channel; a shadow is darker
+  const platform::RECT area{kTopCentre.x - kMargin, kTopCentre.y - kMargin,
+                            kTopCentre.x + picture.width() + kMargin,
+                            kTopCentre.y + picture.height() + kMargin};
+  // Once it holds still: panels draw themselves some time after they start.
+  const auto shoot = [&] {
+    return desktop.Screenshot(area.left, area.top, area.right - area.left, area.bottom - area.top);
+  };
+  platform::Image before = shoot();
+  ASSERT_TRUE(WaitUntil([&] {
+    std::this_thread::sleep_for(100ms);
+    platform::Image now = shoot();
+    const bool still = now.pixels() == before.pixels();
+    before = std::move(now);
+    return still;
+  })) << "the desktop does not hold still";
+
+  const auto started = std::chrono::steady_clock::now();
+  companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  ASSERT_NE(window, 0u);
+  EXPECT_LT(took, 1s) << "it took " << took.count() << " ms to appear";
+
+  // Exactly there, and it stays there.
+  EXPECT_TRUE(ComesTo(desktop, window, kTopCentre));
+  Settle(desktop);
+  EXPECT_EQ(Text(desktop.Position(window)), Text(kTopCentre));
+
+  // No frame, no title bar, no border: the window and what holds it are one.
+  const platform::RECT client{kTopCentre.x, kTopCentre.y, kTopCentre.x + picture.width(),
+                              kTopCentre.y + picture.height()};
+  EXPECT_EQ(Text(desktop.Rectangle(window)), Text(client));
+  EXPECT_EQ(Text(desktop.OuterRectangle(window)), Text(client));
+
+  for (const ShapeKind kind : {ShapeKind::Bounding, ShapeKind::Input}) {
+    const platform::Image seen = desktop.Shape(window, kind);
+    ASSERT_EQ(seen.width(), shape.width());
+    ASSERT_EQ(seen.height(), shape.height());
+    int wrong = 0;
+    for (int y = 0; y < shape.height(); ++y) {
+      for (int x = 0; x < shape.width(); ++x) wrong += seen.at(x, y) != shape.at(x, y);
+    }
+    EXPECT_EQ(wrong, 0) << "pixels on the wrong side of the outline, "
+                        << (kind == ShapeKind::Bounding ? "drawn" : "clicks");
+  }
+
+  // The picture inside the outline; outside it, and all round the window,
+  // exactly what was there before: no shadow, halo or box.
+  int wrong = 0;
+  int worst = 0;  // the largest difference in one colour channel
+  platform::RECT spread{};
+  const auto matches = [&] {
+    const platform::Image now = shoot();
+    wrong = 0;
+    worst = 0;
+    spread = {area.right, area.bottom, area.left, area.top};
+    for (int y = 0; y < now.height(); ++y) {
+      for (int x = 0; x < now.width(); ++x) {
+        const int px = x - kMargin;
+        const int py = y - kMargin;
+        const bool onHead = px >= 0 && py >= 0 && px < shape.width() && py < shape.height() &&
+                            shape.at(px, py) != 0;
+        if (onHead && UnderAnEye(px, py)) continue;  // painted by the timer
+        const platform::Colour want = onHead ? picture.at(px, py) : before.at(x, y);
+        const platform::Colour seen = now.at(x, y);
+        const int off = std::max({std::abs(platform::Red(seen) - platform::Red(want)),
+                                  std::abs(platform::Green(seen) - platform::Green(want)),
+                                  std::abs(platform::Blue(seen) - platform::Blue(want))});
+        // mutter dithers its background gradient anew wherever it paints.
+        if (off <= kDither) continue;
+        ++wrong;
+        worst = std::max(worst, off);
+        spread = {std::min(spread.left, area.left + x), std::min(spread.top, area.top + y),
+                  std::max(spread.right, area.left + x + 1),
+                  std::max(spread.bottom, area.top + y + 1)};
+      }
+    }
+    return wrong == 0;
+  };
+  EXPECT_TRUE(WaitUntil(matches)) << wrong << " pixels differ, within " << Text(spread)
+                                  << ", by up to " << worst << " in a colour channel";
+}
+
+TEST_P(DesktopTest, StaysAboveEveryWindowAndNeverTakesTheKeyboardFocus) {
+  Desktop desktop(Under(GetParam()));
+  Companion companion(&desktop);
+  // The window the user types in, where the head comes.
+  const WindowId work = desktop.OpenWindow(872, 50, 500, 400, kRed, false);
+  ASSERT_NO_FATAL_FAILURE(Activate(desktop, work, FreePointOf(desktop, work)));
+
+  companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(ComesTo(desktop, window, kTopCentre));
+  Settle(desktop);
+  EXPECT_EQ(desktop.KeyboardFocus(), work) << "the focus moved when the head appeared";
+
+  const auto over = SolidPointWithin(kTopCentre, desktop.Rectangle(work));
+  ASSERT_TRUE(over.has_value()) << "the window lies at " << Text(desktop.Rectangle(work));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, kTopCentre, *over); }))
+      << "the window active before it came covers the head";
+
+  // A press on it, and the pointer resting on it.
+  desktop.MovePointer(over->x, over->y);
+  desktop.Click(1);
+  Settle(desktop);
+  EXPECT_EQ(desktop.KeyboardFocus(), work) << "a click on the head took the focus";
+  desktop.MovePointer(0, 1079);
+  desktop.MovePointer(over->x, over->y);
+  Settle(desktop);
+  EXPECT_EQ(desktop.KeyboardFocus(), work) << "the pointer on the head took the focus";
+  EXPECT_EQ(Text(desktop.Position(window)), Text(kTopCentre)) << "a click is no drag";
+
+  // A window that comes later, over the head (where the window manager
+  // lets it be placed there), then the first one activated again.
+  const WindowId later = desktop.OpenWindow(852, 30, 400, 300, kBlue, false);
+  if (!SolidPointWithin(kTopCentre, desktop.Rectangle(later))) {
+    desktop.MoveWindow(later, 852, 30);
+    WaitUntil([&] { return SolidPointWithin(kTopCentre, desktop.Rectangle(later)).has_value(); });
+  }
+  const auto overLater = SolidPointWithin(kTopCentre, desktop.Rectangle(later));
+  ASSERT_TRUE(overLater.has_value()) << "the window lies at " << Text(desktop.Rectangle(later));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, kTopCentre, *overLater); }))
+      << "a newer window covers the head";
+
+  ASSERT_NO_FATAL_FAILURE(Activate(desktop, work, FreePointOf(desktop, work)));
+  const auto overWork = SolidPointWithin(kTopCentre, desktop.Rectangle(work));
+  ASSERT_TRUE(overWork.has_value());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, kTopCentre, *overWork); }))
+      << "a window activated later covers the head";
+  Settle(desktop);
+  EXPECT_TRUE(ShowsTheHeadAt(desktop, kTopCentre, *overWork)) << "covered after a while";
+}
+
+TEST_P(DesktopTest, ComesBackWhereItWasLeftFollowsThePointerAndIsDraggedAndSaved) {
+  Desktop desktop(Under(GetParam()));
+  Companion companion(&desktop);
+  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");  // (300, 200)
+  Child& first = companion.Start();
+  WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  const platform::POINT saved{300, 200};
+  ASSERT_TRUE(ComesTo(desktop, window, saved));
+  Settle(desktop);
+  EXPECT_EQ(Text(desktop.Position(window)), Text(saved));
+
+  // Both pupils towards the pointer, far left of the head, then far right.
+  for (const int side : {-1, 1}) {
+    desktop.MovePointer(saved.x + 138 + side * 500, saved.y + 68);
+    for (const platform::POINT centre : {watcher::kLeftEyeCentre, watcher::kRightEyeCentre}) {
+      Offset seen{};
+      EXPECT_TRUE(WaitUntil(
+          [&] {
+            seen = PupilOffset(desktop, {saved.x + centre.x, saved.y + centre.y});
+            return seen.x * side > 3.0 && seen.x * side < 4.5 && std::abs(seen.y) < 1.0;
+          },
+          2s))
+          << "pointer " << (side < 0 ? "left" : "right") << ": pupil at " << seen.x << ","
+          << seen.y;
+    }
+  }
+
+  desktop.Drag(saved.x + kLeftEye.x, saved.y + kLeftEye.y, 100, 60);
+  const platform::POINT moved{400, 260};
+  ASSERT_TRUE(ComesTo(desktop, window, moved));
+  desktop.MovePointer(moved.x + kLeftEye.x, moved.y + kLeftEye.y);
+  desktop.DoubleClick();
+  EXPECT_EQ(first.WaitExit(3s), 0) << "not ended by the double-click with code 0";
+  const std::string stored = "[Ferrowind Tobbelin]\r\nTop=3900\r\nLeft=6000\r\n";
+  EXPECT_EQ(companion.Settings().value_or("(no file)"), stored);
+
+  // Start after start, it comes back exactly there.
+  for (int run = 0; run < 2; ++run) {
+    Child& next = companion.Start();
+    window = companion.WaitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(ComesTo(desktop, window, moved)) << "start " << run + 2;
+    Settle(desktop);
+    EXPECT_EQ(Text(desktop.Position(window)), Text(moved)) << "start " << run + 2;
+    desktop.MovePointer(moved.x + kLeftEye.x, moved.y + kLeftEye.y);
+    desktop.DoubleClick();
+    EXPECT_EQ(next.WaitExit(3s), 0);
+    EXPECT_EQ(companion.Settings().value_or("(no file)"), stored) << "start " << run + 2;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest, ::testing::ValuesIn(AllWindowManagers()),
+                         [](const auto& param) { return NameOf(param.param); });
+
+// Workspaces are a window manager's: with none there is nothing to switch.
+class WorkspaceTest : public ::testing::TestWithParam<WindowManager> {};
+
+TEST_P(WorkspaceTest, IsOnEveryWorkspace) {
+  Desktop desktop(Under(GetParam()));
+  Companion companion(&desktop);
+  const platform::Image empty = desktop.Screenshot(0, 0, 1920, 1080);
+  // An ordinary window, which stays on the first workspace; shown in full
+  // (some fade new windows in, and a switch meanwhile leaves it half shown).
+  const WindowId work = desktop.OpenWindow(872, 50, 500, 400, kRed, false);
+  ASSERT_TRUE(WaitUntil([&] {
+    const platform::POINT free = FreePointOf(desktop, work);
+    return desktop.PixelAt(free.x, free.y) == kRed;
+  }));
+  companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(ComesTo(desktop, window, kTopCentre));
+  const auto nose = SolidPointWithin(kTopCentre, {0, 0, 1920, 1080});
+  ASSERT_TRUE(nose.has_value());
+
+  for (const int workspace : {1, 0}) {
+    ASSERT_TRUE(desktop.SwitchToWorkspace(workspace)) << "no switch to workspace " << workspace;
+    // Once the switch has shown (some slide the workspaces): the ordinary
+    // window is there on the first only.
+    const platform::POINT free = FreePointOf(desktop, work);
+    const platform::Colour want = workspace == 0 ? kRed : empty.at(free.x, free.y);
+    EXPECT_TRUE(WaitUntil([&] { return desktop.PixelAt(free.x, free.y) == want; }))
+        << "workspace " << workspace << " does not show as such at " << Text(free);
+    EXPECT_TRUE(ShowsTheHeadAt(desktop, kTopCentre, *nose))
+        << "the head is not on workspace " << workspace;
+    EXPECT_TRUE(desktop.Viewable(window));
+  }
+}
+
+std::vector<WindowManager> WithWorkspaces() {
+  std::vector<WindowManager> managers;
+  for (const WindowManager m : AllWindowManagers()) {
+    if (m != WindowManager::NoManager) managers.push_back(m);
+  }
+  return managers;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WorkspaceTest, ::testing::ValuesIn(WithWorkspaces()),
+                         [](const auto& param) { return NameOf(param.param); });
+
+}  // namespace
+}  // namespace tobbelin_x11
