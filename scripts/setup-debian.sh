@@ -21,7 +21,8 @@ test_packages=(
   # schema marco does not start without.
   xfwm4 fluxbox icewm i3-wm awesome metacity marco mate-settings-daemon-common mutter
   kwin-x11 picom dbus-daemon
-  libbenchmark-dev debootstrap
+  # The benchmarks (strace counts system calls) and scripts/first-run-time.sh (debootstrap).
+  libbenchmark-dev strace debootstrap
   g++-mingw-w64-x86-64 wine wine64
   # The Wayland tests: headless GNOME Shell and KWin with XWayland, a native
   # GTK 4 window, the pointer moved through their own remote input, their
