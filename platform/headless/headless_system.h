@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/emulated_system.h"
+#include "platform/emulated/emulated_system.h"
 
 namespace platform::headless {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/emulated_system.h"
+#include "platform/emulated/emulated_system.h"
 
 #include <unistd.h>
 
