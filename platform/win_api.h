@@ -1,5 +1,5 @@
 // The Windows calls as the program makes them, by name, on the current
-// runtime's system: SetWindowPos(hwnd, HWND_TOPMOST, ...) reads as it would on
+// runtime's system: SetWindowPos(hwnd, kHwndTopmost, ...) reads as it would on
 // Windows, and runs on any backend.
 #pragma once
 

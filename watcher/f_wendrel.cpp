@@ -48,8 +48,8 @@ void fWendrel::Form_Load() {
   CarryOn([&] {
     const platform::Hwnd window = hWnd();
     platform::api::SetWindowPos(
-        window, platform::HWND_TOPMOST, 0, 0, 0, 0,
-        platform::SWP_NOSIZE | platform::SWP_NOMOVE | platform::SWP_NOACTIVATE);
+        window, platform::kHwndTopmost, 0, 0, 0, 0,
+        platform::kSwpNoSize | platform::kSwpNoMove | platform::kSwpNoActivate);
   });
 }
 

@@ -15,8 +15,8 @@ std::int32_t EmulatedSystem::SetWindowPos(Hwnd window, Hwnd insertAfter, std::in
                                           std::int32_t y, std::int32_t /*cx*/, std::int32_t /*cy*/,
                                           std::uint32_t flags) {
   if (!IsWindow(window)) return 0;
-  if (insertAfter == HWND_TOPMOST) MakeTopmost(window, (flags & SWP_NOACTIVATE) == 0);
-  if ((flags & SWP_NOMOVE) == 0) MoveFormWindow(window, x, y);
+  if (insertAfter == kHwndTopmost) MakeTopmost(window, (flags & kSwpNoActivate) == 0);
+  if ((flags & kSwpNoMove) == 0) MoveFormWindow(window, x, y);
   return 1;
 }
 
@@ -54,7 +54,7 @@ std::int32_t EmulatedSystem::ReleaseCapture() {
 
 std::intptr_t EmulatedSystem::SendMessageA(Hwnd window, std::uint32_t message,
                                            std::uintptr_t wParam, std::intptr_t /*lParam*/) {
-  if (IsWindow(window) && message == WM_NCLBUTTONDOWN && wParam == HTCAPTION) BeginMove(window);
+  if (IsWindow(window) && message == kWmNcLButtonDown && wParam == kHtCaption) BeginMove(window);
   return 0;
 }
 
@@ -72,8 +72,8 @@ std::int32_t EmulatedSystem::CombineRgn(Hrgn destination, Hrgn source1, Hrgn sou
   const auto d = regions_.find(destination);
   const auto a = regions_.find(source1);
   const auto b = regions_.find(source2);
-  if (mode != RGN_OR || d == regions_.end() || a == regions_.end() || b == regions_.end()) {
-    return RGN_ERROR;
+  if (mode != kRgnOr || d == regions_.end() || a == regions_.end() || b == regions_.end()) {
+    return kRgnError;
   }
   if (destination == source1) {
     d->second.Add(b->second);

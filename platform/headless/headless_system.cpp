@@ -120,7 +120,7 @@ Hrgn HeadlessSystem::CreateRectRgn(std::int32_t left, std::int32_t top, std::int
 std::int32_t HeadlessSystem::CombineRgn(Hrgn destination, Hrgn source1, Hrgn source2,
                                         std::int32_t mode) {
   if (Record("CombineRgn", {Num(destination), Num(source1), Num(source2), Num(mode)})) {
-    return RGN_ERROR;
+    return kRgnError;
   }
   return EmulatedSystem::CombineRgn(destination, source1, source2, mode);
 }

@@ -3,16 +3,14 @@
 // windows whose picture is kept in an off-screen bitmap and painted from it.
 #pragma once
 
-// Our headers first: <windows.h> defines macros named like the constants of
-// platform/win_types.h (HWND_TOPMOST, SWP_NOSIZE, ...).
-#include "platform/system.h"
-#include "platform/win32/surface.h"
-
 #include <windows.h>
 
 #include <map>
 #include <memory>
 #include <string>
+
+#include "platform/system.h"
+#include "platform/win32/surface.h"
 
 namespace platform::win32 {
 
