@@ -11,26 +11,6 @@ namespace {
 
 Runtime* current = nullptr;
 
-// Twips in one unit of a scale mode; 0 for modes the runtime does not offer.
-double TwipsPerUnit(std::int16_t mode) {
-  switch (mode) {
-    case 1:
-      return 1.0;  // twips
-    case 2:
-      return 20.0;  // points
-    case 3:
-      return 0.0;  // pixels: depends on the screen, see UnitsPerPixel
-    case 5:
-      return 1440.0;  // inches
-    case 6:
-      return 56.6929;  // millimetres
-    case 7:
-      return 566.929;  // centimetres
-    default:
-      return -1.0;
-  }
-}
-
 }  // namespace
 
 // --- Runtime ---
@@ -235,11 +215,6 @@ float Form::Width() {
   return static_cast<float>(widthPx_ * system_.TwipsPerPixel());
 }
 
-float Form::Height() {
-  Load();
-  return static_cast<float>(heightPx_ * system_.TwipsPerPixel());
-}
-
 Hwnd Form::hWnd() {
   Load();
   return hwnd_;
@@ -257,13 +232,16 @@ std::int16_t Form::ScaleMode() {
 
 void Form::SetScaleMode(std::int16_t mode) {
   Load();
-  if (TwipsPerUnit(mode) < 0) Fail(Failure::Kind::InvalidValue, "invalid scale mode");
+  // Pixels, which the program draws in, and twips, which a window may have
+  // been designed in: the scale modes anything here uses.
+  if (mode != kScalePixels && mode != kScaleTwips) {
+    Fail(Failure::Kind::InvalidValue, "invalid scale mode");
+  }
   scaleMode_ = mode;
 }
 
 double Form::UnitsPerPixel() const {
-  const double perUnit = TwipsPerUnit(scaleMode_);
-  return perUnit > 0 ? system_.TwipsPerPixel() / perUnit : 1.0;
+  return scaleMode_ == kScaleTwips ? system_.TwipsPerPixel() : 1.0;
 }
 
 bool Form::AutoRedraw() {

@@ -86,7 +86,6 @@ struct FormConfig {
   bool borderless = true;
   bool showInTaskbar = false;
   Colour backColor = 0x00FFFFFF;
-  Colour foreColor = 0;
   Colour fillColor = 0;
   std::int16_t scaleMode = 3;
   bool autoRedraw = false;
@@ -117,7 +116,6 @@ class Form {
   float Left();
   void SetLeft(float twips);
   float Width();
-  float Height();
   Hwnd hWnd();
   bool Picture();  // true when the form has a picture
   std::int16_t ScaleMode();

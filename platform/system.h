@@ -85,9 +85,8 @@ class System {
   virtual std::string AppFolder() = 0;
   // The executable's file name without its extension.
   virtual std::string AppExeName() = 0;
-  // The primary monitor's size, pixels.
+  // The primary monitor's width, pixels.
   virtual int ScreenWidthPixels() = 0;
-  virtual int ScreenHeightPixels() = 0;
   // Twips per pixel: 15 at the usual 96 dots per inch.
   virtual int TwipsPerPixel() { return 15; }
 

@@ -18,7 +18,6 @@ platform::FormConfig WendrelConfig() {
   config.borderless = true;
   config.showInTaskbar = false;
   config.backColor = 0x00FFFFFF;
-  config.foreColor = 0x00000000;
   config.fillColor = 0x00FFFFC0;
   config.scaleMode = platform::kScalePixels;
   config.autoRedraw = false;

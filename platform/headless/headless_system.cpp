@@ -34,8 +34,7 @@ std::string Call::Text() const {
   return text;
 }
 
-HeadlessSystem::HeadlessSystem(int screenWidth, int screenHeight)
-    : screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+HeadlessSystem::HeadlessSystem(int screenWidth) : screenWidth_(screenWidth) {}
 
 bool HeadlessSystem::Record(const std::string& name, std::vector<std::string> args) {
   if (recording_) calls_.push_back({static_cast<int>(calls_.size()) + 1, name, std::move(args)});

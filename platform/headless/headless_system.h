@@ -40,7 +40,8 @@ struct WindowState {
 
 class HeadlessSystem final : public posix::EmulatedSystem {
  public:
-  explicit HeadlessSystem(int screenWidth = 1920, int screenHeight = 1080);
+  // The primary monitor `screenWidth` pixels wide.
+  explicit HeadlessSystem(int screenWidth = 1920);
 
   // --- what the test sets up ---
   void SetPreviousInstance(bool running) { previousInstance_ = running; }
@@ -102,7 +103,6 @@ class HeadlessSystem final : public posix::EmulatedSystem {
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override { return screenWidth_; }
-  int ScreenHeightPixels() override { return screenHeight_; }
   // A fault makes it fail as the Windows call does: "Reports" gives no
   // window (0), "Unreachable" raises.
   Hwnd CreateFormWindow(const WindowDesign& design) override;
@@ -136,7 +136,6 @@ class HeadlessSystem final : public posix::EmulatedSystem {
   WindowState& State(Hwnd window);
 
   int screenWidth_;
-  int screenHeight_;
   bool previousInstance_ = false;
   std::string appFolder_ = "/opt/tobbelin";
   std::string exeName_ = "tobbelin";

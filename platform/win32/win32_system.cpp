@@ -149,10 +149,6 @@ int Win32System::ScreenWidthPixels() {
   return ::GetSystemMetrics(SM_CXSCREEN);
 }
 
-int Win32System::ScreenHeightPixels() {
-  return ::GetSystemMetrics(SM_CYSCREEN);
-}
-
 }  // namespace platform::win32
 
 namespace platform {

@@ -46,7 +46,6 @@ class Win32System final : public System {
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
-  int ScreenHeightPixels() override;
 
   // --- windows (form_windows.cpp) ---
   Hwnd CreateFormWindow(const WindowDesign& design) override;

@@ -186,11 +186,6 @@ int X11System::ScreenWidthPixels() {
   return area.right - area.left;
 }
 
-int X11System::ScreenHeightPixels() {
-  const RECT area = Primary();
-  return area.bottom - area.top;
-}
-
 // --- windows ---
 
 X11System::FormWindow* X11System::Find(Hwnd window) {

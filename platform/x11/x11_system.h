@@ -37,7 +37,6 @@ class X11System final : public posix::EmulatedSystem {
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
-  int ScreenHeightPixels() override;
   Hwnd CreateFormWindow(const WindowDesign& wanted) override;
   void MoveFormWindow(Hwnd window, int x, int y) override;
   POINT FormWindowPosition(Hwnd window) override;

@@ -43,7 +43,7 @@ TEST_F(StartupTest, FirstStartGoesToTheTopEdgeCentred) {
 }
 
 TEST_F(StartupTest, CentresOnTheScreenItFinds) {
-  platform::headless::HeadlessSystem narrow(1366, 768);
+  platform::headless::HeadlessSystem narrow(1366);
   narrow.SetAppFolder(folder_.string());
   platform::Runtime runtime(narrow);
   runtime.Start(app::AppModul::Main);
