@@ -158,14 +158,14 @@ void Form::Load() {
   shown_ = kept_;
   drawnThisEvent_.assign(shown_.pixels().size(), false);
   WindowDesign design;
-  design.title = config_.caption;
+  design.title = config_.title;
   design.className = config_.className;
   design.x = ToInt32(config_.left / tpp);
   design.y = ToInt32(config_.top / tpp);
   design.width = widthPx_;
   design.height = heightPx_;
   design.borderless = config_.borderless;
-  design.taskbarButton = config_.showInTaskbar;
+  design.taskbarButton = config_.taskbarButton;
   design.icon = config_.icon;
   Hwnd made = 0;
   try {

@@ -81,10 +81,10 @@ class Runtime final : public EventSink {
 
 // A form's fixed configuration: what the window is created with.
 struct FormConfig {
-  std::string caption;
+  std::string title;  // never displayed: the window has no title bar
   std::string className;
   bool borderless = true;
-  bool showInTaskbar = false;
+  bool taskbarButton = false;
   Colour backColor = 0x00FFFFFF;
   Colour fillColor = 0;
   std::int16_t scaleMode = 3;

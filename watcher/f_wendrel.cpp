@@ -13,10 +13,10 @@ using platform::CarryOn;
 
 platform::FormConfig WendrelConfig() {
   platform::FormConfig config;
-  config.caption = "Form1";
+  config.title = "Form1";
   config.className = "tobbelin";
   config.borderless = true;
-  config.showInTaskbar = false;
+  config.taskbarButton = false;
   config.backColor = 0x00FFFFFF;
   config.fillColor = 0x00FFFFC0;
   config.scaleMode = platform::kScalePixels;

@@ -54,7 +54,7 @@ FocusRefusal FocusRefusalFor(const std::string& windowManager);
 
 // Everything set once, before the window is first mapped. `root` is where
 // the window's top-left corner stands, root window pixels.
-void DescribeWindow(Display* display, Window window, const Atoms& atoms, const WindowDesign& wanted,
+void DescribeWindow(Display* display, Window window, const Atoms& atoms, const WindowDesign& design,
                     POINT root, FocusRefusal refusal);
 
 // The size and position hints: a fixed size, and a position the user chose

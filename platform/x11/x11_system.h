@@ -37,7 +37,7 @@ class X11System final : public posix::EmulatedSystem {
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
-  Hwnd CreateFormWindow(const WindowDesign& wanted) override;
+  Hwnd CreateFormWindow(const WindowDesign& design) override;
   void MoveFormWindow(Hwnd window, int x, int y) override;
   POINT FormWindowPosition(Hwnd window) override;
   void ShowFormWindow(Hwnd window) override;
@@ -59,21 +59,23 @@ class X11System final : public posix::EmulatedSystem {
  private:
   struct FormWindow {
     Window id = 0;
-    WindowDesign config;
-    POINT requested;  // program coordinates, until the window is mapped
-    bool showRequested = false;
-    bool adopted = false;  // taken from the nursery into the root
-    bool mapped = false;
-    bool appeared = false;  // a MapNotify came: it is on the screen
-    bool managed = false;   // a window manager manages it (it set WM_STATE)
-    bool covered = false;   // another window lies over part of it
+    WindowDesign design;
+    // Where the program last asked for it, program coordinates: its place
+    // until it is asked to map, and again once a window manager has it.
+    POINT askedPosition;
+    bool showAsked = false;  // Show came; it maps with its first picture
+    bool adopted = false;    // taken from the nursery into the root
+    bool mapAsked = false;   // XMapRaised was sent
+    bool mapped = false;     // a MapNotify came: it is on the screen
+    bool managed = false;    // a window manager manages it (it set WM_STATE)
+    bool covered = false;    // another window lies over part of it
     // Where the window stands on the root, as the last configure event said;
     // none while unknown (then asked of the server).
     std::optional<POINT> rootPosition;
     // Where the last move of ours sends it, root pixels, until a configure
     // event says it got there.
-    std::optional<POINT> asked;
-    TimerSchedule::Clock::time_point askedAt;
+    std::optional<POINT> moveAsked;
+    TimerSchedule::Clock::time_point moveAskedAt;
     bool reparented = false;
     TimerSchedule::Clock::time_point mapAskedAt;
     std::unique_ptr<WindowImage> image;
@@ -95,8 +97,8 @@ class X11System final : public posix::EmulatedSystem {
   POINT RootPosition(FormWindow& window);
   void AskToMove(FormWindow& window, POINT root);
   void Configured(const XConfigureEvent& event);
-  void Map(FormWindow& window);
-  void Appeared(FormWindow& window);
+  void AskToMap(FormWindow& window);
+  void Mapped(FormWindow& window);
   void PropertyChanged(const XPropertyEvent& event);
   void KeepAbove(TimerSchedule::Clock::time_point now);
   void Handle(XEvent& event);
