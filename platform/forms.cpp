@@ -272,7 +272,7 @@ Colour Form::FillColor() {
 void Form::SetFillColor(Colour colour) {
   Load();
   fillColor_ = colour;
-  if (system_.NotesDrawing()) system_.NoteDrawing("FillColor(" + std::to_string(colour) + ")");
+  if (runtime_.drawingObserver_ != nullptr) runtime_.drawingObserver_->FillColorSet(colour);
 }
 
 Colour Form::Point(float x, float y) {
@@ -287,9 +287,8 @@ Colour Form::Point(float x, float y) {
 
 void Form::Circle(float x, float y, float radius, Colour colour) {
   Load();
-  if (system_.NotesDrawing()) {
-    system_.NoteDrawing("Circle(" + SingleToText(x) + ", " + SingleToText(y) + ", " +
-                        SingleToText(radius) + ", " + std::to_string(colour) + ")");
+  if (runtime_.drawingObserver_ != nullptr) {
+    runtime_.drawingObserver_->CircleDrawn(x, y, radius, colour);
   }
   const double upp = UnitsPerPixel();
   const double cx = x / upp;

@@ -24,6 +24,16 @@ class Form;
 // each was closed or destroyed from outside, or could not be made at all.
 inline constexpr int kExitNoWindowLeft = 2;
 
+// Told of each drawing call a form makes, as the program made it: in the
+// form's scale, before it is drawn. Tests record them; the executable sets
+// none.
+class DrawingObserver {
+ public:
+  virtual ~DrawingObserver() = default;
+  virtual void FillColorSet(Colour colour) = 0;
+  virtual void CircleDrawn(float x, float y, float radius, Colour rim) = 0;
+};
+
 // Owns the program's forms and delivers the system's events to them, one at a
 // time. One runtime is current at a time; forms and the free functions below
 // use it.
@@ -55,6 +65,9 @@ class Runtime final : public EventSink {
     return static_cast<F&>(*slot);
   }
 
+  // From now on `observer` (nullptr: none) is told of every drawing call.
+  void ObserveDrawing(DrawingObserver* observer) { drawingObserver_ = observer; }
+
   // Ends the program at once: unwinds the running handler, stops the loop.
   [[noreturn]] void EndProgram();
 
@@ -72,6 +85,7 @@ class Runtime final : public EventSink {
   void EndIfNoWindowLeft();
 
   System& system_;
+  DrawingObserver* drawingObserver_ = nullptr;
   Runtime* previous_;
   bool ended_ = false;
   int exitCode_ = 0;

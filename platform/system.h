@@ -115,11 +115,6 @@ class System {
   virtual int RunMessageLoop() = 0;
   // Ends the program at once: no further event is delivered.
   virtual void Quit() = 0;
-
-  // The form runtime tells the backend what it draws, where the backend
-  // wants to know (a recorder for tests); others pay nothing for it.
-  virtual bool NotesDrawing() const { return false; }
-  virtual void NoteDrawing(const std::string& /*call*/) {}
 };
 
 // The backend this executable is built with (X11 on Linux, Win32 on Windows).

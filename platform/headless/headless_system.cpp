@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/convert.h"
 #include "platform/failure.h"
 
 namespace platform::headless {
@@ -233,17 +234,12 @@ void HeadlessSystem::Quit() {
   quit_ = true;
 }
 
-void HeadlessSystem::NoteDrawing(const std::string& call) {
-  const auto paren = call.find('(');
-  std::vector<std::string> args;
-  std::string rest = call.substr(paren + 1, call.size() - paren - 2);
-  for (std::size_t at = 0; at <= rest.size();) {
-    const auto comma = rest.find(", ", at);
-    args.push_back(rest.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-    if (comma == std::string::npos) break;
-    at = comma + 2;
-  }
-  Record(call.substr(0, paren), std::move(args));
+void HeadlessSystem::FillColorSet(Colour colour) {
+  Record("FillColor", {Num(colour)});
+}
+
+void HeadlessSystem::CircleDrawn(float x, float y, float radius, Colour rim) {
+  Record("Circle", {SingleToText(x), SingleToText(y), SingleToText(radius), Num(rim)});
 }
 
 void HeadlessSystem::MakeTopmost(Hwnd window, bool activate) {

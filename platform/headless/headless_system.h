@@ -1,6 +1,8 @@
 // A system without a display, for tests: a virtual screen and pointer, input
 // and timer ticks injected by the test, and a numbered record of every call
-// the program makes, with its arguments.
+// the program makes, with its arguments: the Windows calls, the form
+// runtime's calls of the system and, once it observes the runtime's drawing
+// (Runtime::ObserveDrawing), the drawing calls.
 #pragma once
 
 #include <map>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/emulated/emulated_system.h"
+#include "platform/forms.h"
 
 namespace platform::headless {
 
@@ -38,7 +41,7 @@ struct WindowState {
   int presents = 0;
 };
 
-class HeadlessSystem final : public posix::EmulatedSystem {
+class HeadlessSystem final : public posix::EmulatedSystem, public DrawingObserver {
  public:
   // The primary monitor `screenWidth` pixels wide.
   explicit HeadlessSystem(int screenWidth = 1920);
@@ -117,8 +120,10 @@ class HeadlessSystem final : public posix::EmulatedSystem {
   // Records the call and returns at once: the test delivers the events.
   int RunMessageLoop() override;
   void Quit() override;
-  bool NotesDrawing() const override { return recording_; }
-  void NoteDrawing(const std::string& call) override;
+
+  // --- DrawingObserver: recorded as "FillColor(0)", "Circle(96.4, 71.2, 5, 10848)" ---
+  void FillColorSet(Colour colour) override;
+  void CircleDrawn(float x, float y, float radius, Colour rim) override;
 
  protected:
   bool IsWindow(Hwnd window) override { return windows_.count(window) == 1; }
