@@ -3,7 +3,7 @@
 
 #include "app/app_modul.h"
 #include "platform/forms.h"
-#include "platform/system.h"
+#include "platform/window_system.h"
 
 int main() {
   const std::unique_ptr<platform::System> system = platform::CreateNativeSystem();

@@ -14,7 +14,7 @@
 
 #include "platform/failure.h"
 #include "platform/image.h"
-#include "platform/system.h"
+#include "platform/window_system.h"
 
 namespace platform {
 

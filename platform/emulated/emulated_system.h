@@ -7,7 +7,7 @@
 #include <map>
 
 #include "platform/region.h"
-#include "platform/system.h"
+#include "platform/window_system.h"
 
 namespace platform::posix {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/system.h"
 #include "platform/win32/surface.h"
+#include "platform/window_system.h"
 
 namespace platform::win32 {
 
