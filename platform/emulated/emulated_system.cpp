@@ -1,13 +1,10 @@
 #include "platform/emulated/emulated_system.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/posix/files.h"
-#include "platform/posix/user_copy.h"
-#include "platform/profile.h"
+#include "platform/posix/settings_store.h"
 
 namespace platform::posix {
 
@@ -87,23 +84,13 @@ std::int32_t EmulatedSystem::DeleteObject(Hrgn object) {
   return regions_.erase(object) == 1 ? 1 : 0;
 }
 
-// Settings files beside an executable the user cannot write (a system-wide
-// install) are kept per user, as Windows keeps them for programs in its
-// protected folders: a per-user copy, once there, is read and written in
-// place of the file beside the executable; it is made, from that file, by the
-// first write that may not go beside the executable.
-
 std::uint32_t EmulatedSystem::GetPrivateProfileStringA(const char* section, const char* key,
                                                        const char* defaultValue, char* buffer,
                                                        std::uint32_t size, const char* file) {
   if (buffer == nullptr || size == 0) return 0;
   std::string value = defaultValue == nullptr ? "" : defaultValue;
   if (section != nullptr && key != nullptr && file != nullptr && *file != '\0') {
-    std::string path = NativePath(file);
-    if (auto own = PerUserPath(path); own && IsRegularFile(*own)) path = std::move(*own);
-    if (const auto text = ReadWholeFile(path)) {
-      if (auto found = profile::Get(*text, section, key)) value = std::move(*found);
-    }
+    if (auto found = ReadSetting(NativePath(file), section, key)) value = std::move(*found);
   }
   const std::size_t n = std::min<std::size_t>(value.size(), size - 1);
   std::memcpy(buffer, value.data(), n);
@@ -111,52 +98,13 @@ std::uint32_t EmulatedSystem::GetPrivateProfileStringA(const char* section, cons
   return static_cast<std::uint32_t>(n);
 }
 
-namespace {
-
-// Sets the entry in the file at `path`, whose text so far is `text` (nothing:
-// no file yet).
-WriteResult StoreEntry(const std::string& path, const std::optional<std::string>& text,
-                       const char* section, const char* key, const char* value,
-                       mode_t newFileMode) {
-  const std::string old = text.value_or("");
-  const auto updated = profile::Set(old, section, key, value);
-  if (!updated) return WriteResult::kFailed;
-  if (*updated == old && text && !old.empty()) return WriteResult::kWritten;
-  return ReplaceFile(path, *updated, newFileMode);
-}
-
-// The file's text; nothing when there is none. False when something is there
-// that cannot be read as a file: it is never overwritten blind.
-bool ReadExisting(const std::string& path, std::optional<std::string>& text) {
-  text = ReadWholeFile(path);
-  return text || ::access(path.c_str(), F_OK) != 0;
-}
-
-}  // namespace
-
 std::int32_t EmulatedSystem::WritePrivateProfileStringA(const char* section, const char* key,
                                                         const char* value, const char* file) {
   if (section == nullptr || key == nullptr || value == nullptr || file == nullptr ||
       *file == '\0') {
     return 0;
   }
-  const std::string path = NativePath(file);
-  const auto own = PerUserPath(path);
-  std::optional<std::string> text;
-  // Written where it will be read: the per-user copy once there is one.
-  if (own && IsRegularFile(*own)) {
-    if (!ReadExisting(*own, text)) return 0;
-    return StoreEntry(*own, text, section, key, value, 0600) == WriteResult::kWritten ? 1 : 0;
-  }
-  if (!ReadExisting(path, text)) return 0;
-  const WriteResult beside = StoreEntry(path, text, section, key, value, 0666);
-  if (beside == WriteResult::kWritten) return 1;
-  if (beside != WriteResult::kNotPermitted || !own) return 0;
-  // The first write that may not go beside the executable: the per-user copy
-  // starts as the file there (defaults an administrator put there stay).
-  const std::string folder = own->substr(0, own->find_last_of('/'));
-  if (!MakePrivateFolders(folder)) return 0;
-  return StoreEntry(*own, text, section, key, value, 0600) == WriteResult::kWritten ? 1 : 0;
+  return WriteSetting(NativePath(file), section, key, value) ? 1 : 0;
 }
 
 std::uint32_t EmulatedSystem::GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) {

@@ -1,7 +1,8 @@
 // The Windows calls of System given their effects from a few window
 // primitives, for backends whose system has no such calls (X11, headless).
 // Regions are Region objects behind handles; the settings file and the
-// long-path call work on POSIX files, taking '\' as a path separator.
+// long-path call work on POSIX files (platform/posix/), taking '\' as a path
+// separator.
 #pragma once
 
 #include <map>
