@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/emulated_system.h"
+#include "platform/emulated/emulated_calls.h"
 #include "platform/forms.h"
 
 namespace platform::headless {

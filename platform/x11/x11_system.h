@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/emulated/emulated_system.h"
+#include "platform/emulated/emulated_calls.h"
 #include "platform/x11/click_tracker.h"
 #include "platform/x11/compositor_pointer.h"
 #include "platform/x11/instance_lock.h"

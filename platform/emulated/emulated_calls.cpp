@@ -1,4 +1,4 @@
-#include "platform/emulated/emulated_system.h"
+#include "platform/emulated/emulated_calls.h"
 
 #include <algorithm>
 #include <cstring>
