@@ -15,7 +15,7 @@ Runtime* current = nullptr;
 
 // --- Runtime ---
 
-Runtime::Runtime(System& system) : system_(system), previous_(current) {
+Runtime::Runtime(WindowSystem& system) : system_(system), calls_(system.Api()), previous_(current) {
   current = this;
   system_.SetEventSink(this);
 }
@@ -363,7 +363,7 @@ std::string AppExeName() {
 }
 
 float ScreenWidth() {
-  System& system = Runtime::Current().system();
+  WindowSystem& system = Runtime::Current().system();
   return static_cast<float>(system.ScreenWidthPixels()) *
          static_cast<float>(system.TwipsPerPixel());
 }

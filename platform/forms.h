@@ -1,6 +1,6 @@
 // The form runtime: windows defined by a configuration, their properties,
 // drawing and events, the application and screen objects, and ending the
-// program. It sits on a System and knows nothing of any window system.
+// program. It sits on a WindowSystem and knows nothing of any in particular.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "platform/failure.h"
 #include "platform/image.h"
 #include "platform/window_system.h"
+#include "platform/windows_calls.h"
 
 namespace platform {
 
@@ -39,13 +40,15 @@ class DrawingObserver {
 // use it.
 class Runtime final : public EventSink {
  public:
-  explicit Runtime(System& system);
+  explicit Runtime(WindowSystem& system);
   ~Runtime() override;
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
   static Runtime& Current();
-  System& system() { return system_; }
+  WindowSystem& system() { return system_; }
+  // The Windows calls the program makes by name (platform/win_api.h).
+  WindowsCalls& calls() { return calls_; }
 
   // The whole life of a program: `main`, then the message loop, unless `main`
   // ended the program. Returns the exit code.
@@ -84,7 +87,8 @@ class Runtime final : public EventSink {
   // Ends the program, without unwinding anything, when no form is loaded.
   void EndIfNoWindowLeft();
 
-  System& system_;
+  WindowSystem& system_;
+  WindowsCalls& calls_;
   DrawingObserver* drawingObserver_ = nullptr;
   Runtime* previous_;
   bool ended_ = false;
@@ -167,7 +171,7 @@ class Form {
   void MarkChanged(const RECT& area);
 
   Runtime& runtime_;
-  System& system_;
+  WindowSystem& system_;
   FormConfig config_;
   Hwnd hwnd_ = 0;
   bool loading_ = false;

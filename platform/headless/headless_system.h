@@ -13,6 +13,7 @@
 
 #include "platform/emulated/emulated_calls.h"
 #include "platform/forms.h"
+#include "platform/window_system.h"
 
 namespace platform::headless {
 
@@ -41,7 +42,9 @@ struct WindowState {
   int presents = 0;
 };
 
-class HeadlessSystem final : public posix::EmulatedSystem, public DrawingObserver {
+class HeadlessSystem final : public WindowSystem,
+                             public emulated::EmulatedCalls,
+                             public DrawingObserver {
  public:
   // The primary monitor `screenWidth` pixels wide.
   explicit HeadlessSystem(int screenWidth = 1920);
@@ -82,7 +85,7 @@ class HeadlessSystem final : public posix::EmulatedSystem, public DrawingObserve
   // The window under a screen point (shape honoured), or 0.
   Hwnd WindowAt(int x, int y) const;
 
-  // --- System ---
+  // --- the Windows calls: recorded, then emulated ---
   std::int32_t SetWindowPos(Hwnd window, Hwnd insertAfter, std::int32_t x, std::int32_t y,
                             std::int32_t cx, std::int32_t cy, std::uint32_t flags) override;
   std::int32_t GetWindowRect(Hwnd window, RECT* rect) override;
@@ -102,6 +105,8 @@ class HeadlessSystem final : public posix::EmulatedSystem, public DrawingObserve
                                           const char* file) override;
   std::uint32_t GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) override;
 
+  // --- WindowSystem ---
+  WindowsCalls& Api() override { return *this; }
   bool PreviousInstance() override;
   std::string AppFolder() override;
   std::string AppExeName() override;
@@ -126,8 +131,11 @@ class HeadlessSystem final : public posix::EmulatedSystem, public DrawingObserve
   void CircleDrawn(float x, float y, float radius, Colour rim) override;
 
  protected:
+  // --- the primitives the Windows calls are emulated on ---
   bool IsWindow(Hwnd window) override { return windows_.count(window) == 1; }
-  SIZE FormWindowSize(Hwnd window) override;
+  POINT WindowPosition(Hwnd window) override { return FormWindowPosition(window); }
+  SIZE WindowSize(Hwnd window) override;
+  void MoveWindow(Hwnd window, int x, int y) override { MoveFormWindow(window, x, y); }
   void MakeTopmost(Hwnd window, bool activate) override;
   POINT PointerPosition() override { return pointer_; }
   void ApplyShape(Hwnd window, const Region* shape) override;

@@ -153,7 +153,7 @@ int Win32System::ScreenWidthPixels() {
 
 namespace platform {
 
-std::unique_ptr<System> CreateNativeSystem() {
+std::unique_ptr<WindowSystem> CreateNativeSystem() {
   return std::make_unique<win32::Win32System>();
 }
 

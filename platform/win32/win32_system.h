@@ -11,10 +11,11 @@
 
 #include "platform/win32/surface.h"
 #include "platform/window_system.h"
+#include "platform/windows_calls.h"
 
 namespace platform::win32 {
 
-class Win32System final : public System {
+class Win32System final : public WindowSystem, public WindowsCalls {
  public:
   Win32System();
   ~Win32System() override;
@@ -42,6 +43,7 @@ class Win32System final : public System {
   std::uint32_t GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) override;
 
   // --- application object and screen ---
+  WindowsCalls& Api() override { return *this; }
   bool PreviousInstance() override;
   std::string AppFolder() override;
   std::string AppExeName() override;

@@ -238,7 +238,7 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
   return static_cast<Hwnd>(id);
 }
 
-SIZE X11System::FormWindowSize(Hwnd window) {
+SIZE X11System::WindowSize(Hwnd window) {
   const FormWindow& form = Get(window);
   return {form.design.width, form.design.height};
 }

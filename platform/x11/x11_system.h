@@ -1,8 +1,8 @@
-// The System for X11 desktops. The program's coordinates are Windows-like:
-// root window pixels with (0, 0) at the top-left of the primary monitor.
-// Events come from a poll()-based loop that also runs the timers; moves of a
-// window are driven here, not by the window manager; double-clicks are made
-// from pairs of presses, which X11 does not report.
+// The window system for X11 desktops, with the Windows calls emulated on it. The program's
+// coordinates are Windows-like: root window pixels with (0, 0) at the top-left of the primary
+// monitor. Events come from a poll()-based loop that also runs the timers; moves of a window are
+// driven here, not by the window manager; double-clicks are made from pairs of presses, which X11
+// does not report.
 #pragma once
 
 #include <map>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/emulated/emulated_calls.h"
+#include "platform/window_system.h"
 #include "platform/x11/click_tracker.h"
 #include "platform/x11/compositor_pointer.h"
 #include "platform/x11/instance_lock.h"
@@ -24,7 +25,7 @@
 
 namespace platform::x11 {
 
-class X11System final : public posix::EmulatedSystem {
+class X11System final : public WindowSystem, public emulated::EmulatedCalls {
  public:
   // Connects to the display DISPLAY names. Without a usable display: one line
   // on stderr and nullptr.
@@ -33,6 +34,7 @@ class X11System final : public posix::EmulatedSystem {
   X11System(const X11System&) = delete;
   X11System& operator=(const X11System&) = delete;
 
+  WindowsCalls& Api() override { return *this; }
   bool PreviousInstance() override;
   std::string AppFolder() override;
   std::string AppExeName() override;
@@ -49,7 +51,9 @@ class X11System final : public posix::EmulatedSystem {
 
  protected:
   bool IsWindow(Hwnd window) override;
-  SIZE FormWindowSize(Hwnd window) override;
+  POINT WindowPosition(Hwnd window) override { return FormWindowPosition(window); }
+  SIZE WindowSize(Hwnd window) override;
+  void MoveWindow(Hwnd window, int x, int y) override { MoveFormWindow(window, x, y); }
   void MakeTopmost(Hwnd window, bool activate) override;
   POINT PointerPosition() override;
   void ApplyShape(Hwnd window, const Region* shape) override;
