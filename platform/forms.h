@@ -12,6 +12,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/canvas.h"
 #include "platform/failure.h"
 #include "platform/image.h"
 #include "platform/window_system.h"
@@ -154,7 +155,7 @@ class Form {
 
   bool Loaded() const { return hwnd_ != 0; }
   // What the window shows now (after the last finished event).
-  const Image& Shown() const { return shown_; }
+  const Image& Shown() const { return canvas_.shown(); }
 
  protected:
   virtual void Form_Load() {}
@@ -167,8 +168,9 @@ class Form {
   friend class Timer;
   void Load();
   double UnitsPerPixel() const;
+  // Hands the window what changed in its picture, if anything did.
   void Present();
-  void MarkChanged(const RECT& area);
+  Canvas::Layer DrawingLayer() const;
 
   Runtime& runtime_;
   WindowSystem& system_;
@@ -181,11 +183,7 @@ class Form {
   std::int16_t scaleMode_;
   bool autoRedraw_;
   Colour fillColor_;
-  Image kept_;   // background and picture, plus what is drawn persistently
-  Image shown_;  // what the window shows
-  std::vector<bool> drawnThisEvent_;
-  bool dirty_ = false;
-  RECT changed_;  // what differs from the last picture shown, when dirty_
+  Canvas canvas_;
   std::vector<Timer*> timers_;
 };
 
