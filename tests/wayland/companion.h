@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/x11/child.h"
+#include "tests/fixture/child.h"
 
 namespace tobbelin_wayland {
 

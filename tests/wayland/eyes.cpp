@@ -5,7 +5,7 @@
 #include <sstream>
 #include <utility>
 
-#include "tests/x11/wait.h"
+#include "tests/fixture/wait.h"
 #include "watcher/eye_maths.h"
 
 namespace tobbelin_wayland {

@@ -6,10 +6,10 @@
 #include <csignal>
 #include <string>
 
+#include "tests/fixture/wait.h"
 #include "tests/wayland/companion.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_wayland {
 namespace {

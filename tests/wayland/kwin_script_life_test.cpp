@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "platform/x11/kwin_script.h"
+#include "tests/fixture/wait.h"
 #include "tests/wayland/companion.h"
 #include "tests/wayland/session.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_wayland {
 namespace {

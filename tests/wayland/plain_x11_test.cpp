@@ -7,11 +7,11 @@
 #include <string>
 #include <thread>
 
+#include "tests/fixture/child.h"
+#include "tests/fixture/wait.h"
 #include "tests/wayland/bus.h"
 #include "tests/wayland/companion.h"
-#include "tests/x11/child.h"
 #include "tests/x11/desktop.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_wayland {
 namespace {

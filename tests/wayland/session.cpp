@@ -23,8 +23,8 @@
 
 #include "fake-input-client.h"
 #include "platform/x11/pixel_format.h"
+#include "tests/fixture/wait.h"
 #include "tests/wayland/bus.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_wayland {
 

@@ -14,7 +14,7 @@
 
 #include "platform/image.h"
 #include "platform/win_types.h"
-#include "tests/x11/child.h"
+#include "tests/fixture/child.h"
 
 struct sd_bus;
 

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "platform/x11/instance_lock.h"
+#include "tests/fixture/wait.h"
 #include "tests/x11/desktop.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_x11 {
 

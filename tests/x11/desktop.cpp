@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/x11/pixel_format.h"
-#include "tests/x11/wait.h"
+#include "tests/fixture/wait.h"
 
 namespace tobbelin_x11 {
 

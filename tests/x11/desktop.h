@@ -15,7 +15,7 @@
 
 #include "platform/image.h"
 #include "platform/win_types.h"
-#include "tests/x11/child.h"
+#include "tests/fixture/child.h"
 #include "tests/x11/window_manager.h"
 
 namespace tobbelin_x11 {
