@@ -47,8 +47,8 @@ Companion::~Companion() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-tobbelin_x11::Child& Companion::Start() {
-  runs_.emplace_back(tobbelin_x11::ChildOptions{{(folder_ / "app" / "tobbelin").string()},
+test_fixture::Child& Companion::Start() {
+  runs_.emplace_back(test_fixture::ChildOptions{{(folder_ / "app" / "tobbelin").string()},
                                                 environment_,
                                                 folder_.string(),
                                                 (folder_ / "output.txt").string()});
