@@ -1,8 +1,8 @@
-// A system without a display, for tests: a virtual screen and pointer, input
-// and timer ticks injected by the test, and a numbered record of every call
-// the program makes, with its arguments: the Windows calls, the form
-// runtime's calls of the system and, once it observes the runtime's drawing
-// (Runtime::ObserveDrawing), the drawing calls.
+// A window system without a display, for tests: a virtual screen and
+// pointer, input and timer ticks injected by the test, and a numbered record
+// of every call the program makes, with its arguments: the Windows calls,
+// the form runtime's calls of the system and, once it observes the runtime's
+// drawing (Runtime::ObserveDrawing), the drawing calls.
 #pragma once
 
 #include <map>

@@ -1,7 +1,8 @@
-// The window system for X11 desktops, with the Windows calls emulated on it. The program's
-// coordinates are Windows-like: root window pixels with (0, 0) at the top-left of the primary
-// monitor. Events come from a poll()-based loop that also runs the timers; moves of a window are
-// driven here, not by the window manager; double-clicks are made from pairs of presses, which X11
+// The window system for X11 desktops, with the Windows calls emulated on it.
+// The program's coordinates are Windows-like: root window pixels with (0, 0)
+// at the top-left of the primary monitor. Events come from a poll()-based
+// loop that also runs the timers; moves of a window are driven here, not by
+// the window manager; double-clicks are made from pairs of presses, which X11
 // does not report.
 #pragma once
 
