@@ -13,14 +13,6 @@ Canvas::Canvas(int width, int height, Colour background, const Image* picture)
   drawnThisEvent_.assign(shown_.pixels().size(), false);
 }
 
-std::optional<Colour> Canvas::Pixel(Layer layer, double x, double y) const {
-  const double px = std::floor(x);
-  const double py = std::floor(y);
-  const Image& image = layer == Layer::Kept ? kept_ : shown_;
-  if (!(px >= 0 && py >= 0 && px < image.width() && py < image.height())) return std::nullopt;
-  return image.at(static_cast<int>(px), static_cast<int>(py));
-}
-
 void Canvas::Circle(Layer layer, double cx, double cy, double radius, Colour fill, Colour rim) {
   if (layer == Layer::Kept) {
     FillCircle(kept_, cx, cy, radius, fill, rim,

@@ -12,6 +12,7 @@
 //    along anti-aliased edges. Events are the runtime's: BeginEvent.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -35,7 +36,14 @@ class Canvas {
   const Image& shown() const { return shown_; }
 
   // The colour of the pixel that holds the point (x, y); nothing outside.
-  std::optional<Colour> Pixel(Layer layer, double x, double y) const;
+  // Inline: shaping a window reads every pixel.
+  std::optional<Colour> Pixel(Layer layer, double x, double y) const {
+    const double px = std::floor(x);
+    const double py = std::floor(y);
+    const Image& image = layer == Layer::Kept ? kept_ : shown_;
+    if (!(px >= 0 && py >= 0 && px < image.width() && py < image.height())) return std::nullopt;
+    return image.at(static_cast<int>(px), static_cast<int>(py));
+  }
 
   // A filled circle with a one-pixel rim (FillCircle in image.h).
   void Circle(Layer layer, double cx, double cy, double radius, Colour fill, Colour rim);

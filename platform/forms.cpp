@@ -270,10 +270,6 @@ void Form::SetFillColor(Colour colour) {
   if (runtime_.drawingObserver_ != nullptr) runtime_.drawingObserver_->FillColorSet(colour);
 }
 
-Canvas::Layer Form::DrawingLayer() const {
-  return autoRedraw_ ? Canvas::Layer::Kept : Canvas::Layer::Shown;
-}
-
 Colour Form::Point(float x, float y) {
   Load();
   const double upp = UnitsPerPixel();

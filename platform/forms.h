@@ -170,7 +170,11 @@ class Form {
   double UnitsPerPixel() const;
   // Hands the window what changed in its picture, if anything did.
   void Present();
-  Canvas::Layer DrawingLayer() const;
+  // Where drawing goes and pixels are read from: the kept image while
+  // persistent drawing is on.
+  Canvas::Layer DrawingLayer() const {
+    return autoRedraw_ ? Canvas::Layer::Kept : Canvas::Layer::Shown;
+  }
 
   Runtime& runtime_;
   WindowSystem& system_;
