@@ -3,10 +3,10 @@
 
 #include "app/app_modul.h"
 #include "platform/forms.h"
-#include "platform/system.h"
+#include "platform/window_system.h"
 
 int main() {
-  const std::unique_ptr<platform::System> system = platform::CreateNativeSystem();
+  const std::unique_ptr<platform::WindowSystem> system = platform::CreateNativeSystem();
   if (!system) return 1;  // the backend said why
   platform::Runtime runtime(*system);
   return runtime.Run(app::AppModul::Main);

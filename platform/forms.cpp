@@ -1,7 +1,7 @@
 #include "platform/forms.h"
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 
 #include "platform/convert.h"
 
@@ -11,31 +11,11 @@ namespace {
 
 Runtime* current = nullptr;
 
-// Twips in one unit of a scale mode; 0 for modes the runtime does not offer.
-double TwipsPerUnit(std::int16_t mode) {
-  switch (mode) {
-    case 1:
-      return 1.0;  // twips
-    case 2:
-      return 20.0;  // points
-    case 3:
-      return 0.0;  // pixels: depends on the screen, see UnitsPerPixel
-    case 5:
-      return 1440.0;  // inches
-    case 6:
-      return 56.6929;  // millimetres
-    case 7:
-      return 566.929;  // centimetres
-    default:
-      return -1.0;
-  }
-}
-
 }  // namespace
 
 // --- Runtime ---
 
-Runtime::Runtime(System& system) : system_(system), previous_(current) {
+Runtime::Runtime(WindowSystem& system) : system_(system), calls_(system.Api()), previous_(current) {
   current = this;
   system_.SetEventSink(this);
 }
@@ -100,7 +80,7 @@ template <class Handler>
 void Runtime::Deliver(Hwnd window, Handler&& handler) {
   Form* form = FormOf(window);
   if (ended_ || form == nullptr) return;
-  std::fill(form->drawnThisEvent_.begin(), form->drawnThisEvent_.end(), false);
+  form->canvas_.BeginEvent();
   try {
     handler(*form);
   } catch (const ProgramEnd&) {
@@ -137,9 +117,9 @@ void Runtime::OnTimer(Hwnd window, int timerId) {
 void Runtime::OnWindowGone(Hwnd window) {
   Form* form = FormOf(window);
   if (ended_ || form == nullptr) return;
-  // Unloaded: no handler runs, and a later access would load it afresh.
+  // Unloaded: no handler runs, and a later access would load it afresh,
+  // picture and all.
   form->hwnd_ = 0;
-  form->dirty_ = false;
   EndIfNoWindowLeft();
 }
 
@@ -168,24 +148,19 @@ void Form::Load() {
   const int tpp = system_.TwipsPerPixel();
   widthPx_ = ToInt32(config_.clientWidth / tpp);
   heightPx_ = ToInt32(config_.clientHeight / tpp);
-  kept_ = Image(widthPx_, heightPx_, config_.backColor);
-  if (!config_.picture.empty()) {
-    if (auto picture = DecodeBmp(config_.picture)) {
-      hasPicture_ = true;
-      kept_.Draw(*picture, 0, 0);
-    }
-  }
-  shown_ = kept_;
-  drawnThisEvent_.assign(shown_.pixels().size(), false);
+  std::optional<Image> picture;
+  if (!config_.picture.empty()) picture = DecodeBmp(config_.picture);
+  hasPicture_ = picture.has_value();
+  canvas_ = Canvas(widthPx_, heightPx_, config_.backColor, picture ? &*picture : nullptr);
   WindowDesign design;
-  design.title = config_.caption;
+  design.title = config_.title;
   design.className = config_.className;
   design.x = ToInt32(config_.left / tpp);
   design.y = ToInt32(config_.top / tpp);
   design.width = widthPx_;
   design.height = heightPx_;
   design.borderless = config_.borderless;
-  design.taskbarButton = config_.showInTaskbar;
+  design.taskbarButton = config_.taskbarButton;
   design.icon = config_.icon;
   Hwnd made = 0;
   try {
@@ -235,11 +210,6 @@ float Form::Width() {
   return static_cast<float>(widthPx_ * system_.TwipsPerPixel());
 }
 
-float Form::Height() {
-  Load();
-  return static_cast<float>(heightPx_ * system_.TwipsPerPixel());
-}
-
 Hwnd Form::hWnd() {
   Load();
   return hwnd_;
@@ -257,13 +227,16 @@ std::int16_t Form::ScaleMode() {
 
 void Form::SetScaleMode(std::int16_t mode) {
   Load();
-  if (TwipsPerUnit(mode) < 0) Fail(Failure::Kind::InvalidValue, "invalid scale mode");
+  // Pixels, which the program draws in, and twips, which a window may have
+  // been designed in: the scale modes anything here uses.
+  if (mode != kScalePixels && mode != kScaleTwips) {
+    Fail(Failure::Kind::InvalidValue, "invalid scale mode");
+  }
   scaleMode_ = mode;
 }
 
 double Form::UnitsPerPixel() const {
-  const double perUnit = TwipsPerUnit(scaleMode_);
-  return perUnit > 0 ? system_.TwipsPerPixel() / perUnit : 1.0;
+  return scaleMode_ == kScaleTwips ? system_.TwipsPerPixel() : 1.0;
 }
 
 bool Form::AutoRedraw() {
@@ -294,74 +267,34 @@ Colour Form::FillColor() {
 void Form::SetFillColor(Colour colour) {
   Load();
   fillColor_ = colour;
-  if (system_.NotesDrawing()) system_.NoteDrawing("FillColor(" + std::to_string(colour) + ")");
+  if (runtime_.drawingObserver_ != nullptr) runtime_.drawingObserver_->FillColorSet(colour);
 }
 
 Colour Form::Point(float x, float y) {
   Load();
   const double upp = UnitsPerPixel();
-  const double px = std::floor(x / upp);
-  const double py = std::floor(y / upp);
-  const Image& image = autoRedraw_ ? kept_ : shown_;
-  if (!(px >= 0 && py >= 0 && px < image.width() && py < image.height())) return 0xFFFFFFFF;
-  return image.at(static_cast<int>(px), static_cast<int>(py));
+  return canvas_.Pixel(DrawingLayer(), x / upp, y / upp).value_or(0xFFFFFFFF);
 }
 
 void Form::Circle(float x, float y, float radius, Colour colour) {
   Load();
-  if (system_.NotesDrawing()) {
-    system_.NoteDrawing("Circle(" + SingleToText(x) + ", " + SingleToText(y) + ", " +
-                        SingleToText(radius) + ", " + std::to_string(colour) + ")");
+  if (runtime_.drawingObserver_ != nullptr) {
+    runtime_.drawingObserver_->CircleDrawn(x, y, radius, colour);
   }
   const double upp = UnitsPerPixel();
-  const double cx = x / upp;
-  const double cy = y / upp;
-  const double r = radius / upp;
-  if (autoRedraw_) {
-    FillCircle(kept_, cx, cy, r, fillColor_, colour,
-               [this](int px, int py) { return kept_.at(px, py); });
-    shown_ = kept_;
-    MarkChanged({0, 0, shown_.width(), shown_.height()});
-  } else {
-    // An edge pixel blends over what this event drew there already, or else
-    // over the kept picture: figures of earlier events do not pile up along
-    // anti-aliased edges.
-    const int w = shown_.width();
-    FillCircle(shown_, cx, cy, r, fillColor_, colour, [this, w](int px, int py) {
-      const auto i =
-          static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(px);
-      const bool drawn = drawnThisEvent_[i];
-      drawnThisEvent_[i] = true;
-      return drawn ? shown_.at(px, py) : kept_.at(px, py);
-    });
-  }
-  // Every pixel the circle may touch, as FillCircle reaches them.
-  const RECT touched{std::max(0, ClampToInt(std::floor(cx - r - 1.0))),
-                     std::max(0, ClampToInt(std::floor(cy - r - 1.0))),
-                     std::min(shown_.width(), ClampToInt(std::ceil(cx + r + 1.0)) + 1),
-                     std::min(shown_.height(), ClampToInt(std::ceil(cy + r + 1.0)) + 1)};
-  if (touched.left < touched.right && touched.top < touched.bottom) MarkChanged(touched);
-}
-
-void Form::MarkChanged(const RECT& area) {
-  if (!dirty_) {
-    changed_ = area;
-  } else {
-    changed_ = {std::min(changed_.left, area.left), std::min(changed_.top, area.top),
-                std::max(changed_.right, area.right), std::max(changed_.bottom, area.bottom)};
-  }
-  dirty_ = true;
+  canvas_.Circle(DrawingLayer(), x / upp, y / upp, radius / upp, fillColor_, colour);
 }
 
 void Form::Present() {
-  if (!dirty_ || hwnd_ == 0) return;
-  dirty_ = false;
-  system_.PresentImage(hwnd_, shown_, changed_);
+  if (hwnd_ == 0) return;
+  if (const std::optional<RECT> changed = canvas_.TakeChanged()) {
+    system_.PresentImage(hwnd_, canvas_.shown(), *changed);
+  }
 }
 
 void Form::Show() {
   Load();
-  MarkChanged({0, 0, shown_.width(), shown_.height()});
+  canvas_.ChangeAll();
   Present();
   system_.ShowFormWindow(hwnd_);
 }
@@ -386,7 +319,7 @@ std::string AppExeName() {
 }
 
 float ScreenWidth() {
-  System& system = Runtime::Current().system();
+  WindowSystem& system = Runtime::Current().system();
   return static_cast<float>(system.ScreenWidthPixels()) *
          static_cast<float>(system.TwipsPerPixel());
 }

@@ -1,6 +1,6 @@
 // The form runtime: windows defined by a configuration, their properties,
 // drawing and events, the application and screen objects, and ending the
-// program. It sits on a System and knows nothing of any window system.
+// program. It sits on a WindowSystem and knows nothing of any in particular.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,11 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/canvas.h"
 #include "platform/failure.h"
 #include "platform/image.h"
-#include "platform/system.h"
+#include "platform/window_system.h"
+#include "platform/windows_calls.h"
 
 namespace platform {
 
@@ -24,18 +26,30 @@ class Form;
 // each was closed or destroyed from outside, or could not be made at all.
 inline constexpr int kExitNoWindowLeft = 2;
 
+// Told of each drawing call a form makes, as the program made it: in the
+// form's scale, before it is drawn. Tests record them; the executable sets
+// none.
+class DrawingObserver {
+ public:
+  virtual ~DrawingObserver() = default;
+  virtual void FillColorSet(Colour colour) = 0;
+  virtual void CircleDrawn(float x, float y, float radius, Colour rim) = 0;
+};
+
 // Owns the program's forms and delivers the system's events to them, one at a
 // time. One runtime is current at a time; forms and the free functions below
 // use it.
 class Runtime final : public EventSink {
  public:
-  explicit Runtime(System& system);
+  explicit Runtime(WindowSystem& system);
   ~Runtime() override;
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
   static Runtime& Current();
-  System& system() { return system_; }
+  WindowSystem& system() { return system_; }
+  // The Windows calls the program makes by name (platform/win_api.h).
+  WindowsCalls& calls() { return calls_; }
 
   // The whole life of a program: `main`, then the message loop, unless `main`
   // ended the program. Returns the exit code.
@@ -55,6 +69,9 @@ class Runtime final : public EventSink {
     return static_cast<F&>(*slot);
   }
 
+  // From now on `observer` (nullptr: none) is told of every drawing call.
+  void ObserveDrawing(DrawingObserver* observer) { drawingObserver_ = observer; }
+
   // Ends the program at once: unwinds the running handler, stops the loop.
   [[noreturn]] void EndProgram();
 
@@ -71,7 +88,9 @@ class Runtime final : public EventSink {
   // Ends the program, without unwinding anything, when no form is loaded.
   void EndIfNoWindowLeft();
 
-  System& system_;
+  WindowSystem& system_;
+  WindowsCalls& calls_;
+  DrawingObserver* drawingObserver_ = nullptr;
   Runtime* previous_;
   bool ended_ = false;
   int exitCode_ = 0;
@@ -81,12 +100,11 @@ class Runtime final : public EventSink {
 
 // A form's fixed configuration: what the window is created with.
 struct FormConfig {
-  std::string caption;
+  std::string title;  // never displayed: the window has no title bar
   std::string className;
   bool borderless = true;
-  bool showInTaskbar = false;
+  bool taskbarButton = false;
   Colour backColor = 0x00FFFFFF;
-  Colour foreColor = 0;
   Colour fillColor = 0;
   std::int16_t scaleMode = 3;
   bool autoRedraw = false;
@@ -117,7 +135,6 @@ class Form {
   float Left();
   void SetLeft(float twips);
   float Width();
-  float Height();
   Hwnd hWnd();
   bool Picture();  // true when the form has a picture
   std::int16_t ScaleMode();
@@ -138,7 +155,7 @@ class Form {
 
   bool Loaded() const { return hwnd_ != 0; }
   // What the window shows now (after the last finished event).
-  const Image& Shown() const { return shown_; }
+  const Image& Shown() const { return canvas_.shown(); }
 
  protected:
   virtual void Form_Load() {}
@@ -151,11 +168,16 @@ class Form {
   friend class Timer;
   void Load();
   double UnitsPerPixel() const;
+  // Hands the window what changed in its picture, if anything did.
   void Present();
-  void MarkChanged(const RECT& area);
+  // Where drawing goes and pixels are read from: the kept image while
+  // persistent drawing is on.
+  Canvas::Layer DrawingLayer() const {
+    return autoRedraw_ ? Canvas::Layer::Kept : Canvas::Layer::Shown;
+  }
 
   Runtime& runtime_;
-  System& system_;
+  WindowSystem& system_;
   FormConfig config_;
   Hwnd hwnd_ = 0;
   bool loading_ = false;
@@ -165,11 +187,7 @@ class Form {
   std::int16_t scaleMode_;
   bool autoRedraw_;
   Colour fillColor_;
-  Image kept_;   // background and picture, plus what is drawn persistently
-  Image shown_;  // what the window shows
-  std::vector<bool> drawnThisEvent_;
-  bool dirty_ = false;
-  RECT changed_;  // what differs from the last picture shown, when dirty_
+  Canvas canvas_;
   std::vector<Timer*> timers_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/little_endian.h"
+
 namespace platform {
 
 void Image::Draw(const Image& source, int x, int y) {
@@ -23,19 +25,6 @@ Colour Blend(Colour under, Colour over, double coverage) {
   return Rgb(mix(Red(under), Red(over)), mix(Green(under), Green(over)),
              mix(Blue(under), Blue(over)));
 }
-
-namespace {
-
-std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint16_t Le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-}  // namespace
 
 std::optional<Image> DecodeBmp(std::span<const std::uint8_t> file) {
   constexpr std::size_t kFileHeader = 14;

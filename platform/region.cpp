@@ -135,9 +135,9 @@ std::int64_t Region::Area() const {
 }
 
 std::int32_t Region::Complexity() const {
-  if (bands_.empty()) return NULLREGION;
-  if (bands_.size() == 1 && bands_.front().spans.size() == 1) return SIMPLEREGION;
-  return COMPLEXREGION;
+  if (bands_.empty()) return kNullRegion;
+  if (bands_.size() == 1 && bands_.front().spans.size() == 1) return kSimpleRegion;
+  return kComplexRegion;
 }
 
 }  // namespace platform

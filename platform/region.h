@@ -27,7 +27,7 @@ class Region {
   std::vector<RECT> Rectangles() const;
   RECT Bounds() const;
   std::int64_t Area() const;
-  // NULLREGION, SIMPLEREGION (one rectangle) or COMPLEXREGION.
+  // kNullRegion, kSimpleRegion (one rectangle) or kComplexRegion.
   std::int32_t Complexity() const;
 
   bool operator==(const Region&) const = default;

@@ -1,14 +1,14 @@
 // The Windows calls as the program makes them, by name, on the current
-// runtime's system: SetWindowPos(hwnd, HWND_TOPMOST, ...) reads as it would on
-// Windows, and runs on any backend.
+// runtime's window system: SetWindowPos(hwnd, kHwndTopmost, ...) reads as it
+// would on Windows, and runs on any backend.
 #pragma once
 
 #include "platform/forms.h"
 
 namespace platform::api {
 
-inline System& Sys() {
-  return Runtime::Current().system();
+inline WindowsCalls& Sys() {
+  return Runtime::Current().calls();
 }
 
 inline std::int32_t SetWindowPos(Hwnd window, Hwnd insertAfter, std::int32_t x, std::int32_t y,

@@ -27,17 +27,20 @@ struct SIZE {
   std::int32_t cy = 0;
 };
 
-inline constexpr Hwnd HWND_TOPMOST = -1;
-inline constexpr std::uint32_t SWP_NOSIZE = 0x1;
-inline constexpr std::uint32_t SWP_NOMOVE = 0x2;
-inline constexpr std::uint32_t SWP_NOACTIVATE = 0x10;
-inline constexpr std::uint32_t WM_NCLBUTTONDOWN = 0xA1;
-inline constexpr std::uintptr_t HTCAPTION = 2;
-inline constexpr std::int32_t RGN_OR = 2;
+// The Windows constants the program passes, named apart from <windows.h>'s
+// macros for them (HWND_TOPMOST, SWP_NOSIZE, ...): a macro would replace a
+// name of ours wherever that header came first.
+inline constexpr Hwnd kHwndTopmost = -1;
+inline constexpr std::uint32_t kSwpNoSize = 0x1;
+inline constexpr std::uint32_t kSwpNoMove = 0x2;
+inline constexpr std::uint32_t kSwpNoActivate = 0x10;
+inline constexpr std::uint32_t kWmNcLButtonDown = 0xA1;
+inline constexpr std::uintptr_t kHtCaption = 2;
+inline constexpr std::int32_t kRgnOr = 2;
 // CombineRgn's results.
-inline constexpr std::int32_t RGN_ERROR = 0;
-inline constexpr std::int32_t NULLREGION = 1;
-inline constexpr std::int32_t SIMPLEREGION = 2;
-inline constexpr std::int32_t COMPLEXREGION = 3;
+inline constexpr std::int32_t kRgnError = 0;
+inline constexpr std::int32_t kNullRegion = 1;
+inline constexpr std::int32_t kSimpleRegion = 2;
+inline constexpr std::int32_t kComplexRegion = 3;
 
 }  // namespace platform

@@ -15,7 +15,7 @@ void cTrimmer::GrabForm(platform::Form& form) {
   // the window with the pointer.
   api::ReleaseCapture();
   const platform::Hwnd window = form.hWnd();
-  api::SendMessageA(window, platform::WM_NCLBUTTONDOWN, platform::HTCAPTION, 0);
+  api::SendMessageA(window, platform::kWmNcLButtonDown, platform::kHtCaption, 0);
 }
 
 void cTrimmer::TrimForm(platform::Form& form) {
@@ -52,7 +52,7 @@ void cTrimmer::TrimForm(platform::Form& form) {
 void cTrimmer::AddRun(std::int32_t& RunStart, std::int32_t top, std::int32_t right,
                       std::int32_t bottom) {
   RunRgn = api::CreateRectRgn(RunStart, top, right, bottom);
-  api::CombineRgn(ShapeRgn, ShapeRgn, RunRgn, platform::RGN_OR);
+  api::CombineRgn(ShapeRgn, ShapeRgn, RunRgn, platform::kRgnOr);
   api::DeleteObject(RunRgn);
   RunStart = -1;
 }

@@ -13,12 +13,11 @@ using platform::CarryOn;
 
 platform::FormConfig WendrelConfig() {
   platform::FormConfig config;
-  config.caption = "Form1";
+  config.title = "Form1";
   config.className = "tobbelin";
   config.borderless = true;
-  config.showInTaskbar = false;
+  config.taskbarButton = false;
   config.backColor = 0x00FFFFFF;
-  config.foreColor = 0x00000000;
   config.fillColor = 0x00FFFFC0;
   config.scaleMode = platform::kScalePixels;
   config.autoRedraw = false;
@@ -48,8 +47,8 @@ void fWendrel::Form_Load() {
   CarryOn([&] {
     const platform::Hwnd window = hWnd();
     platform::api::SetWindowPos(
-        window, platform::HWND_TOPMOST, 0, 0, 0, 0,
-        platform::SWP_NOSIZE | platform::SWP_NOMOVE | platform::SWP_NOACTIVATE);
+        window, platform::kHwndTopmost, 0, 0, 0, 0,
+        platform::kSwpNoSize | platform::kSwpNoMove | platform::kSwpNoActivate);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/convert.h"
 #include "platform/failure.h"
 
 namespace platform::headless {
@@ -34,8 +35,7 @@ std::string Call::Text() const {
   return text;
 }
 
-HeadlessSystem::HeadlessSystem(int screenWidth, int screenHeight)
-    : screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+HeadlessSystem::HeadlessSystem(int screenWidth) : screenWidth_(screenWidth) {}
 
 bool HeadlessSystem::Record(const std::string& name, std::vector<std::string> args) {
   if (recording_) calls_.push_back({static_cast<int>(calls_.size()) + 1, name, std::move(args)});
@@ -79,27 +79,27 @@ std::int32_t HeadlessSystem::SetWindowPos(Hwnd window, Hwnd insertAfter, std::in
              {Num(window), Num(insertAfter), Num(x), Num(y), Num(cx), Num(cy), Num(flags)})) {
     return 0;
   }
-  return EmulatedSystem::SetWindowPos(window, insertAfter, x, y, cx, cy, flags);
+  return EmulatedCalls::SetWindowPos(window, insertAfter, x, y, cx, cy, flags);
 }
 
 std::int32_t HeadlessSystem::GetWindowRect(Hwnd window, RECT* rect) {
   if (Record("GetWindowRect", {Num(window), Ptr(rect)})) return 0;
-  return EmulatedSystem::GetWindowRect(window, rect);
+  return EmulatedCalls::GetWindowRect(window, rect);
 }
 
 std::int32_t HeadlessSystem::GetCursorPos(POINT* point) {
   if (Record("GetCursorPos", {Ptr(point)})) return 0;
-  return EmulatedSystem::GetCursorPos(point);
+  return EmulatedCalls::GetCursorPos(point);
 }
 
 std::int32_t HeadlessSystem::SetWindowRgn(Hwnd window, Hrgn region, std::int32_t redraw) {
   if (Record("SetWindowRgn", {Num(window), Num(region), Num(redraw)})) return 0;
-  return EmulatedSystem::SetWindowRgn(window, region, redraw);
+  return EmulatedCalls::SetWindowRgn(window, region, redraw);
 }
 
 std::int32_t HeadlessSystem::ReleaseCapture() {
   if (Record("ReleaseCapture", {})) return 0;
-  return EmulatedSystem::ReleaseCapture();
+  return EmulatedCalls::ReleaseCapture();
 }
 
 std::intptr_t HeadlessSystem::SendMessageA(Hwnd window, std::uint32_t message,
@@ -108,26 +108,26 @@ std::intptr_t HeadlessSystem::SendMessageA(Hwnd window, std::uint32_t message,
              {Num(window), Num(message), Num(static_cast<std::intmax_t>(wParam)), Num(lParam)})) {
     return 0;
   }
-  return EmulatedSystem::SendMessageA(window, message, wParam, lParam);
+  return EmulatedCalls::SendMessageA(window, message, wParam, lParam);
 }
 
 Hrgn HeadlessSystem::CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
                                    std::int32_t bottom) {
   if (Record("CreateRectRgn", {Num(left), Num(top), Num(right), Num(bottom)})) return 0;
-  return EmulatedSystem::CreateRectRgn(left, top, right, bottom);
+  return EmulatedCalls::CreateRectRgn(left, top, right, bottom);
 }
 
 std::int32_t HeadlessSystem::CombineRgn(Hrgn destination, Hrgn source1, Hrgn source2,
                                         std::int32_t mode) {
   if (Record("CombineRgn", {Num(destination), Num(source1), Num(source2), Num(mode)})) {
-    return RGN_ERROR;
+    return kRgnError;
   }
-  return EmulatedSystem::CombineRgn(destination, source1, source2, mode);
+  return EmulatedCalls::CombineRgn(destination, source1, source2, mode);
 }
 
 std::int32_t HeadlessSystem::DeleteObject(Hrgn object) {
   if (Record("DeleteObject", {Num(object)})) return 0;
-  return EmulatedSystem::DeleteObject(object);
+  return EmulatedCalls::DeleteObject(object);
 }
 
 std::uint32_t HeadlessSystem::GetPrivateProfileStringA(const char* section, const char* key,
@@ -138,7 +138,7 @@ std::uint32_t HeadlessSystem::GetPrivateProfileStringA(const char* section, cons
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
     return 0;
   }
-  return EmulatedSystem::GetPrivateProfileStringA(section, key, defaultValue, buffer, size, file);
+  return EmulatedCalls::GetPrivateProfileStringA(section, key, defaultValue, buffer, size, file);
 }
 
 std::int32_t HeadlessSystem::WritePrivateProfileStringA(const char* section, const char* key,
@@ -147,12 +147,12 @@ std::int32_t HeadlessSystem::WritePrivateProfileStringA(const char* section, con
              {Quote(section), Quote(key), Quote(value), Quote(file)})) {
     return 0;
   }
-  return EmulatedSystem::WritePrivateProfileStringA(section, key, value, file);
+  return EmulatedCalls::WritePrivateProfileStringA(section, key, value, file);
 }
 
 std::uint32_t HeadlessSystem::GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) {
   if (Record("GetLongPathNameA", {Quote(path), Ptr(buffer), Num(size)})) return 0;
-  return EmulatedSystem::GetLongPathNameA(path, buffer, size);
+  return EmulatedCalls::GetLongPathNameA(path, buffer, size);
 }
 
 // --- application object, screen, windows ---
@@ -194,7 +194,7 @@ POINT HeadlessSystem::FormWindowPosition(Hwnd window) {
   return State(window).position;
 }
 
-SIZE HeadlessSystem::FormWindowSize(Hwnd window) {
+SIZE HeadlessSystem::WindowSize(Hwnd window) {
   const WindowState& state = State(window);
   return {state.design.width, state.design.height};
 }
@@ -234,17 +234,12 @@ void HeadlessSystem::Quit() {
   quit_ = true;
 }
 
-void HeadlessSystem::NoteDrawing(const std::string& call) {
-  const auto paren = call.find('(');
-  std::vector<std::string> args;
-  std::string rest = call.substr(paren + 1, call.size() - paren - 2);
-  for (std::size_t at = 0; at <= rest.size();) {
-    const auto comma = rest.find(", ", at);
-    args.push_back(rest.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-    if (comma == std::string::npos) break;
-    at = comma + 2;
-  }
-  Record(call.substr(0, paren), std::move(args));
+void HeadlessSystem::FillColorSet(Colour colour) {
+  Record("FillColor", {Num(colour)});
+}
+
+void HeadlessSystem::CircleDrawn(float x, float y, float radius, Colour rim) {
+  Record("Circle", {SingleToText(x), SingleToText(y), SingleToText(radius), Num(rim)});
 }
 
 void HeadlessSystem::MakeTopmost(Hwnd window, bool activate) {

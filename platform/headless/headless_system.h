@@ -1,6 +1,8 @@
-// A system without a display, for tests: a virtual screen and pointer, input
-// and timer ticks injected by the test, and a numbered record of every call
-// the program makes, with its arguments.
+// A window system without a display, for tests: a virtual screen and
+// pointer, input and timer ticks injected by the test, and a numbered record
+// of every call the program makes, with its arguments: the Windows calls,
+// the form runtime's calls of the system and, once it observes the runtime's
+// drawing (Runtime::ObserveDrawing), the drawing calls.
 #pragma once
 
 #include <map>
@@ -9,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/emulated_system.h"
+#include "platform/emulated/emulated_calls.h"
+#include "platform/forms.h"
+#include "platform/window_system.h"
 
 namespace platform::headless {
 
@@ -38,9 +42,12 @@ struct WindowState {
   int presents = 0;
 };
 
-class HeadlessSystem final : public posix::EmulatedSystem {
+class HeadlessSystem final : public WindowSystem,
+                             public emulated::EmulatedCalls,
+                             public DrawingObserver {
  public:
-  explicit HeadlessSystem(int screenWidth = 1920, int screenHeight = 1080);
+  // The primary monitor `screenWidth` pixels wide.
+  explicit HeadlessSystem(int screenWidth = 1920);
 
   // --- what the test sets up ---
   void SetPreviousInstance(bool running) { previousInstance_ = running; }
@@ -78,7 +85,7 @@ class HeadlessSystem final : public posix::EmulatedSystem {
   // The window under a screen point (shape honoured), or 0.
   Hwnd WindowAt(int x, int y) const;
 
-  // --- System ---
+  // --- the Windows calls: recorded, then emulated ---
   std::int32_t SetWindowPos(Hwnd window, Hwnd insertAfter, std::int32_t x, std::int32_t y,
                             std::int32_t cx, std::int32_t cy, std::uint32_t flags) override;
   std::int32_t GetWindowRect(Hwnd window, RECT* rect) override;
@@ -98,11 +105,12 @@ class HeadlessSystem final : public posix::EmulatedSystem {
                                           const char* file) override;
   std::uint32_t GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) override;
 
+  // --- WindowSystem ---
+  WindowsCalls& Api() override { return *this; }
   bool PreviousInstance() override;
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override { return screenWidth_; }
-  int ScreenHeightPixels() override { return screenHeight_; }
   // A fault makes it fail as the Windows call does: "Reports" gives no
   // window (0), "Unreachable" raises.
   Hwnd CreateFormWindow(const WindowDesign& design) override;
@@ -117,12 +125,17 @@ class HeadlessSystem final : public posix::EmulatedSystem {
   // Records the call and returns at once: the test delivers the events.
   int RunMessageLoop() override;
   void Quit() override;
-  bool NotesDrawing() const override { return recording_; }
-  void NoteDrawing(const std::string& call) override;
+
+  // --- DrawingObserver: recorded as "FillColor(0)", "Circle(96.4, 71.2, 5, 10848)" ---
+  void FillColorSet(Colour colour) override;
+  void CircleDrawn(float x, float y, float radius, Colour rim) override;
 
  protected:
+  // --- the primitives the Windows calls are emulated on ---
   bool IsWindow(Hwnd window) override { return windows_.count(window) == 1; }
-  SIZE FormWindowSize(Hwnd window) override;
+  POINT WindowPosition(Hwnd window) override { return FormWindowPosition(window); }
+  SIZE WindowSize(Hwnd window) override;
+  void MoveWindow(Hwnd window, int x, int y) override { MoveFormWindow(window, x, y); }
   void MakeTopmost(Hwnd window, bool activate) override;
   POINT PointerPosition() override { return pointer_; }
   void ApplyShape(Hwnd window, const Region* shape) override;
@@ -136,7 +149,6 @@ class HeadlessSystem final : public posix::EmulatedSystem {
   WindowState& State(Hwnd window);
 
   int screenWidth_;
-  int screenHeight_;
   bool previousInstance_ = false;
   std::string appFolder_ = "/opt/tobbelin";
   std::string exeName_ = "tobbelin";

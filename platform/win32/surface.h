@@ -2,12 +2,11 @@
 // filled in one go and copied to the window whenever it needs painting.
 #pragma once
 
-// Our headers first: <windows.h> defines macros named like constants of ours.
-#include "platform/image.h"
-
 #include <windows.h>
 
 #include <cstdint>
+
+#include "platform/image.h"
 
 namespace platform::win32 {
 

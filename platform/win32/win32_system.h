@@ -1,12 +1,8 @@
-// The System for Windows. The Windows calls the program makes by name go
-// straight to the real functions; the form runtime's windows are popup
+// The window system for Windows: the form runtime's windows are popup
 // windows whose picture is kept in an off-screen bitmap and painted from it.
+// The Windows calls the program makes by name go straight to the real
+// functions (Win32Calls).
 #pragma once
-
-// Our headers first: <windows.h> defines macros named like the constants of
-// platform/win_types.h (HWND_TOPMOST, SWP_NOSIZE, ...).
-#include "platform/system.h"
-#include "platform/win32/surface.h"
 
 #include <windows.h>
 
@@ -14,41 +10,25 @@
 #include <memory>
 #include <string>
 
+#include "platform/win32/surface.h"
+#include "platform/win32/win32_calls.h"
+#include "platform/window_system.h"
+
 namespace platform::win32 {
 
-class Win32System final : public System {
+class Win32System final : public WindowSystem {
  public:
   Win32System();
   ~Win32System() override;
   Win32System(const Win32System&) = delete;
   Win32System& operator=(const Win32System&) = delete;
 
-  // --- the Windows calls, forwarded ---
-  std::int32_t SetWindowPos(Hwnd window, Hwnd insertAfter, std::int32_t x, std::int32_t y,
-                            std::int32_t cx, std::int32_t cy, std::uint32_t flags) override;
-  std::int32_t GetWindowRect(Hwnd window, RECT* rect) override;
-  std::int32_t GetCursorPos(POINT* point) override;
-  std::int32_t SetWindowRgn(Hwnd window, Hrgn region, std::int32_t redraw) override;
-  std::int32_t ReleaseCapture() override;
-  std::intptr_t SendMessageA(Hwnd window, std::uint32_t message, std::uintptr_t wParam,
-                             std::intptr_t lParam) override;
-  Hrgn CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
-                     std::int32_t bottom) override;
-  std::int32_t CombineRgn(Hrgn destination, Hrgn source1, Hrgn source2, std::int32_t mode) override;
-  std::int32_t DeleteObject(Hrgn object) override;
-  std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
-                                         const char* defaultValue, char* buffer, std::uint32_t size,
-                                         const char* file) override;
-  std::int32_t WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                                          const char* file) override;
-  std::uint32_t GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) override;
-
   // --- application object and screen ---
+  WindowsCalls& Api() override { return calls_; }
   bool PreviousInstance() override;
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
-  int ScreenHeightPixels() override;
 
   // --- windows (form_windows.cpp) ---
   Hwnd CreateFormWindow(const WindowDesign& design) override;
@@ -75,6 +55,7 @@ class Win32System final : public System {
   // The window class of that name, registered on first use.
   ATOM WindowClass(const std::string& name);
 
+  Win32Calls calls_;
   HINSTANCE instance_;
   std::map<std::string, ATOM> classes_;
   EventSink* sink_ = nullptr;

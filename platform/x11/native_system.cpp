@@ -3,7 +3,7 @@
 
 namespace platform {
 
-std::unique_ptr<System> CreateNativeSystem() {
+std::unique_ptr<WindowSystem> CreateNativeSystem() {
   return x11::X11System::Open();
 }
 

@@ -39,23 +39,8 @@ unsigned long PixelFormat::Channel::Pack(std::uint8_t value) const {
   return scaled << shift;
 }
 
-std::uint8_t PixelFormat::Channel::Unpack(unsigned long pixel) const {
-  if (bits == 0) return 0;
-  const unsigned long value = (pixel >> shift) & ((1UL << bits) - 1);
-  if (bits >= 8) return static_cast<std::uint8_t>(value >> (bits - 8));
-  // Spread the high bits into the low ones so that all ones reads as 0xFF.
-  unsigned long wide = 0;
-  for (int have = 0; have < 8; have += static_cast<int>(bits)) wide = (wide << bits) | value;
-  const unsigned spread = (8 + bits - 1) / bits * bits;
-  return static_cast<std::uint8_t>(wide >> (spread - 8));
-}
-
 unsigned long PixelFormat::Pack(Colour colour) const {
   return packed_[0][Red(colour)] | packed_[1][Green(colour)] | packed_[2][Blue(colour)];
-}
-
-Colour PixelFormat::Unpack(unsigned long pixel) const {
-  return Rgb(red_.Unpack(pixel), green_.Unpack(pixel), blue_.Unpack(pixel));
 }
 
 }  // namespace platform::x11

@@ -16,15 +16,12 @@ class PixelFormat {
   // The pixel value of a 0x00BBGGRR colour; channels narrower than 8 bits
   // keep their high bits, wider ones are scaled up.
   unsigned long Pack(Colour colour) const;
-  // The colour of a pixel value, for reading the screen back.
-  Colour Unpack(unsigned long pixel) const;
 
  private:
   struct Channel {
     unsigned shift = 0;
     unsigned bits = 0;
     unsigned long Pack(std::uint8_t value) const;
-    std::uint8_t Unpack(unsigned long pixel) const;
   };
   static Channel FromMask(unsigned long mask);
   Channel red_;

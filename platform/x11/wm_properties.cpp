@@ -127,10 +127,10 @@ void SetPositionHints(Display* display, Window window, POINT root, int width, in
   XSetWMNormalHints(display, window, &hints);
 }
 
-void DescribeWindow(Display* display, Window window, const Atoms& atoms, const WindowDesign& wanted,
+void DescribeWindow(Display* display, Window window, const Atoms& atoms, const WindowDesign& design,
                     POINT root, FocusRefusal refusal) {
-  std::string title = wanted.title;
-  std::string className = wanted.className.empty() ? std::string("tobbelin") : wanted.className;
+  std::string title = design.title;
+  std::string className = design.className.empty() ? std::string("tobbelin") : design.className;
   char* titles[] = {title.data()};
   XTextProperty name{};
   XStringListToTextProperty(titles, 1, &name);
@@ -147,7 +147,7 @@ void DescribeWindow(Display* display, Window window, const Atoms& atoms, const W
 
   XSetWMProperties(display, window, &name, &name, nullptr, 0, nullptr, &wmHints, &classHint);
   XFree(name.value);
-  SetPositionHints(display, window, root, wanted.width, wanted.height);
+  SetPositionHints(display, window, root, design.width, design.height);
   XChangeProperty(display, window, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title.data()),
                   static_cast<int>(title.size()));
@@ -167,7 +167,7 @@ void DescribeWindow(Display* display, Window window, const Atoms& atoms, const W
   SetLongs(display, window, atoms.netWmPid, XA_CARDINAL, {static_cast<long>(::getpid())});
   // On every workspace, as a tool window is on every virtual desktop.
   SetLongs(display, window, atoms.netWmDesktop, XA_CARDINAL, {0xFFFFFFFFL});
-  if (wanted.borderless) {
+  if (design.borderless) {
     // flags: decorations given; decorations: none.
     SetLongs(display, window, atoms.motifWmHints, atoms.motifWmHints, {2, 0, 0, 0, 0});
     // It draws all of itself, to its very edge: compositors that put a
@@ -175,8 +175,8 @@ void DescribeWindow(Display* display, Window window, const Atoms& atoms, const W
     // such a window as it is.
     SetLongs(display, window, atoms.gtkFrameExtents, XA_CARDINAL, {0, 0, 0, 0});
   }
-  SetInitialState(display, window, atoms, wanted.taskbarButton, false);
-  SetIcon(display, window, atoms, wanted.icon);
+  SetInitialState(display, window, atoms, design.taskbarButton, false);
+  SetIcon(display, window, atoms, design.icon);
 }
 
 void SetInitialState(Display* display, Window window, const Atoms& atoms, bool taskbarButton,

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/system.h"
+#include "platform/window_system.h"
 
 // X11's headers last: their macros (Below, None, Status) would clash with
 // names in the project's headers.
@@ -54,7 +54,7 @@ FocusRefusal FocusRefusalFor(const std::string& windowManager);
 
 // Everything set once, before the window is first mapped. `root` is where
 // the window's top-left corner stands, root window pixels.
-void DescribeWindow(Display* display, Window window, const Atoms& atoms, const WindowDesign& wanted,
+void DescribeWindow(Display* display, Window window, const Atoms& atoms, const WindowDesign& design,
                     POINT root, FocusRefusal refusal);
 
 // The size and position hints: a fixed size, and a position the user chose

@@ -186,11 +186,6 @@ int X11System::ScreenWidthPixels() {
   return area.right - area.left;
 }
 
-int X11System::ScreenHeightPixels() {
-  const RECT area = Primary();
-  return area.bottom - area.top;
-}
-
 // --- windows ---
 
 X11System::FormWindow* X11System::Find(Hwnd window) {
@@ -208,10 +203,10 @@ bool X11System::IsWindow(Hwnd window) {
   return Find(window) != nullptr;
 }
 
-Hwnd X11System::CreateFormWindow(const WindowDesign& wanted) {
+Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
   const RECT origin = Primary();
-  const int width = std::max(wanted.width, 1);
-  const int height = std::max(wanted.height, 1);
+  const int width = std::max(design.width, 1);
+  const int height = std::max(design.height, 1);
   Visual* visual = XDefaultVisual(display_, screen_);
   const int depth = XDefaultDepth(display_, screen_);
   if (nursery_ == 0) {
@@ -224,7 +219,7 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& wanted) {
   attributes.background_pixmap = None;
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
                           VisibilityChangeMask | PropertyChangeMask;
-  const POINT root{wanted.x + origin.left, wanted.y + origin.top};
+  const POINT root{design.x + origin.left, design.y + origin.top};
   const Window id = XCreateWindow(display_, nursery_, root.x, root.y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), 0, depth, InputOutput, visual,
                                   CWBackPixmap | CWEventMask, &attributes);
@@ -232,29 +227,29 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& wanted) {
 
   FormWindow& window = windows_[id];
   window.id = id;
-  window.config = wanted;
-  window.config.width = width;
-  window.config.height = height;
-  window.config.icon = {};  // only read here
-  window.requested = {wanted.x, wanted.y};
-  DescribeWindow(display_, id, atoms_, wanted, root,
+  window.design = design;
+  window.design.width = width;
+  window.design.height = height;
+  window.design.icon = {};  // only read here
+  window.askedPosition = {design.x, design.y};
+  DescribeWindow(display_, id, atoms_, design, root,
                  FocusRefusalFor(WindowManagerName(display_, root_, atoms_)));
   window.image = std::make_unique<WindowImage>(display_, id, visual, depth, width, height);
   return static_cast<Hwnd>(id);
 }
 
-SIZE X11System::FormWindowSize(Hwnd window) {
+SIZE X11System::WindowSize(Hwnd window) {
   const FormWindow& form = Get(window);
-  return {form.config.width, form.config.height};
+  return {form.design.width, form.design.height};
 }
 
 void X11System::MoveFormWindow(Hwnd window, int x, int y) {
   FormWindow& form = Get(window);
   const RECT origin = Primary();
-  form.requested = {x, y};
+  form.askedPosition = {x, y};
   const POINT root{x + origin.left, y + origin.top};
-  if (!form.mapped) {
-    SetPositionHints(display_, form.id, root, form.config.width, form.config.height);
+  if (!form.mapAsked) {
+    SetPositionHints(display_, form.id, root, form.design.width, form.design.height);
     XMoveWindow(display_, form.id, root.x, root.y);
     return;
   }
@@ -264,10 +259,10 @@ void X11System::MoveFormWindow(Hwnd window, int x, int y) {
 void X11System::AskToMove(FormWindow& window, POINT root) {
   // Not where it goes, or stands, already: a request that changes nothing
   // may go unanswered (some window managers say nothing back).
-  const std::optional<POINT> known = window.asked ? window.asked : window.rootPosition;
+  const std::optional<POINT> known = window.moveAsked ? window.moveAsked : window.rootPosition;
   if (known && known->x == root.x && known->y == root.y) return;
-  window.asked = root;
-  window.askedAt = TimerSchedule::Clock::now();
+  window.moveAsked = root;
+  window.moveAskedAt = TimerSchedule::Clock::now();
   XMoveWindow(display_, window.id, root.x, root.y);
 }
 
@@ -275,9 +270,9 @@ POINT X11System::RootPosition(FormWindow& window) {
   // A move of ours is on its way: that is where the window goes. A window
   // manager carries out moves of its windows in its own time, so neither a
   // configure event for an earlier move nor the server may know it yet.
-  if (window.asked) {
-    if (TimerSchedule::Clock::now() - window.askedAt < kMoveSettles) return *window.asked;
-    window.asked.reset();
+  if (window.moveAsked) {
+    if (TimerSchedule::Clock::now() - window.moveAskedAt < kMoveSettles) return *window.moveAsked;
+    window.moveAsked.reset();
     window.rootPosition.reset();
   }
   // Every tick needs it: a known position saves a round trip to the server.
@@ -301,7 +296,8 @@ void X11System::Configured(const XConfigureEvent& event) {
     form->rootPosition = POINT{event.x, event.y};
     // Only the last place asked for ends the wait: an event for an earlier
     // one belongs to an earlier move, and the last one is still to come.
-    if (form->asked && form->asked->x == event.x && form->asked->y == event.y) form->asked.reset();
+    if (form->moveAsked && form->moveAsked->x == event.x && form->moveAsked->y == event.y)
+      form->moveAsked.reset();
   } else {
     form->rootPosition.reset();
   }
@@ -309,9 +305,9 @@ void X11System::Configured(const XConfigureEvent& event) {
 
 POINT X11System::FormWindowPosition(Hwnd window) {
   FormWindow& form = Get(window);
-  // Before it is mapped, a window manager may not yet have carried out the
+  // Before it is asked to map, a window manager may not yet have carried out the
   // last move; where it was asked to go is where it will be.
-  if (!form.mapped) return form.requested;
+  if (!form.mapAsked) return form.askedPosition;
   const RECT origin = Primary();
   const POINT root = RootPosition(form);
   return {root.x - origin.left, root.y - origin.top};
@@ -319,28 +315,28 @@ POINT X11System::FormWindowPosition(Hwnd window) {
 
 void X11System::ShowFormWindow(Hwnd window) {
   FormWindow& form = Get(window);
-  form.showRequested = true;
+  form.showAsked = true;
   // Mapped with its first picture, so it never shows up blank.
-  if (form.image->HasPicture()) Map(form);
+  if (form.image->HasPicture()) AskToMap(form);
 }
 
-void X11System::Map(FormWindow& window) {
-  if (window.mapped) return;
+void X11System::AskToMap(FormWindow& window) {
+  if (window.mapAsked) return;
   if (!window.adopted) {
     window.adopted = true;
     const RECT origin = Primary();
-    XReparentWindow(display_, window.id, root_, window.requested.x + origin.left,
-                    window.requested.y + origin.top);
+    XReparentWindow(display_, window.id, root_, window.askedPosition.x + origin.left,
+                    window.askedPosition.y + origin.top);
   }
-  window.mapped = true;
+  window.mapAsked = true;
   window.mapAskedAt = TimerSchedule::Clock::now();
   XMapRaised(display_, window.id);
   XFlush(display_);
 }
 
-void X11System::Appeared(FormWindow& window) {
-  if (window.appeared) return;
-  window.appeared = true;
+void X11System::Mapped(FormWindow& window) {
+  if (window.mapped) return;
+  window.mapped = true;
   // Window managers place a new window by their own rules: some off by the
   // frame they would have drawn, some after mapping it, some under a bar,
   // some with a border of their own. Now that it is theirs, ask once more
@@ -348,8 +344,8 @@ void X11System::Appeared(FormWindow& window) {
   // events tell where it stands.
   const RECT origin = Primary();
   XWindowChanges changes{};
-  changes.x = window.requested.x + origin.left;
-  changes.y = window.requested.y + origin.top;
+  changes.x = window.askedPosition.x + origin.left;
+  changes.y = window.askedPosition.y + origin.top;
   changes.border_width = 0;
   XConfigureWindow(display_, window.id, CWX | CWY | CWBorderWidth, &changes);
 }
@@ -368,7 +364,7 @@ void X11System::KeepAbove(TimerSchedule::Clock::time_point now) {
   if (now - lastRaise_ < kRaiseInterval) return;
   for (auto& entry : windows_) {
     FormWindow& form = entry.second;
-    if (!form.covered || form.managed || !form.appeared) continue;
+    if (!form.covered || form.managed || !form.mapped) continue;
     form.covered = false;
     lastRaise_ = now;
     XRaiseWindow(display_, form.id);
@@ -378,16 +374,16 @@ void X11System::KeepAbove(TimerSchedule::Clock::time_point now) {
 void X11System::PresentImage(Hwnd window, const Image& image, const RECT& changed) {
   FormWindow& form = Get(window);
   form.image->Present(image, changed);
-  if (form.showRequested) Map(form);
+  if (form.showAsked) AskToMap(form);
 }
 
 void X11System::MakeTopmost(Hwnd window, bool /*activate*/) {
   // Never activated: the window takes no input focus (see DescribeWindow).
   const FormWindow& form = Get(window);
-  if (form.mapped) {
+  if (form.mapAsked) {
     RequestAbove(display_, root_, form.id, atoms_);
   } else {
-    SetInitialState(display_, form.id, atoms_, form.config.taskbarButton, true);
+    SetInitialState(display_, form.id, atoms_, form.design.taskbarButton, true);
   }
 }
 
@@ -405,8 +401,8 @@ void X11System::ApplyShape(Hwnd window, const Region* shape) {
   for (const RECT& r : shape->Rectangles()) {
     const int left = std::max(r.left, 0);
     const int top = std::max(r.top, 0);
-    const int right = std::min(r.right, form.config.width);
-    const int bottom = std::min(r.bottom, form.config.height);
+    const int right = std::min(r.right, form.design.width);
+    const int bottom = std::min(r.bottom, form.design.height);
     if (left >= right || top >= bottom) continue;
     rectangles.push_back({static_cast<short>(left), static_cast<short>(top),
                           static_cast<unsigned short>(right - left),
@@ -451,7 +447,7 @@ void X11System::ReleasePointer() {
 
 void X11System::BeginMove(Hwnd window) {
   FormWindow* form = Find(window);
-  if (form == nullptr || !form->mapped || move_) return;
+  if (form == nullptr || !form->mapAsked || move_) return;
   Window rootReturn = 0;
   Window child = 0;
   POINT now;
@@ -520,10 +516,10 @@ void X11System::OnPress(const XButtonEvent& press) {
 
 void X11System::AskAgainToMap(TimerSchedule::Clock::time_point now) {
   // A window manager that is still starting (at login, say) may drop a map
-  // request; until the window has appeared, ask again every half second.
+  // request; until the window is mapped, ask again every half second.
   for (auto& entry : windows_) {
     FormWindow& form = entry.second;
-    if (form.mapped && !form.appeared && now - form.mapAskedAt >= std::chrono::milliseconds(500)) {
+    if (form.mapAsked && !form.mapped && now - form.mapAskedAt >= std::chrono::milliseconds(500)) {
       form.mapAskedAt = now;
       XMapRaised(display_, form.id);
     }
@@ -542,7 +538,7 @@ void X11System::Handle(XEvent& event) {
       }
       break;
     case MapNotify:
-      if (FormWindow* form = Find(static_cast<Hwnd>(event.xmap.window))) Appeared(*form);
+      if (FormWindow* form = Find(static_cast<Hwnd>(event.xmap.window))) Mapped(*form);
       break;
     case VisibilityNotify:
       if (FormWindow* form = Find(static_cast<Hwnd>(event.xvisibility.window))) {
@@ -611,7 +607,7 @@ void X11System::Handle(XEvent& event) {
 
 int X11System::RunMessageLoop() {
   for (auto& entry : windows_) {
-    if (entry.second.showRequested) Map(entry.second);
+    if (entry.second.showAsked) AskToMap(entry.second);
   }
   // XWayland sees the pointer only over X11 windows; a helper of the
   // compositor may tell where it is elsewhere.
@@ -653,7 +649,8 @@ void X11System::FinishMoves() {
     std::optional<TimerSchedule::Clock::time_point> until;
     for (const auto& entry : windows_) {
       const FormWindow& form = entry.second;
-      if (form.asked) until = std::max(until.value_or(form.askedAt), form.askedAt + kMoveSettles);
+      if (form.moveAsked)
+        until = std::max(until.value_or(form.moveAskedAt), form.moveAskedAt + kMoveSettles);
     }
     const auto now = TimerSchedule::Clock::now();
     if (!until || now >= *until) return;

@@ -1,8 +1,9 @@
-// The System for X11 desktops. The program's coordinates are Windows-like:
-// root window pixels with (0, 0) at the top-left of the primary monitor.
-// Events come from a poll()-based loop that also runs the timers; moves of a
-// window are driven here, not by the window manager; double-clicks are made
-// from pairs of presses, which X11 does not report.
+// The window system for X11 desktops, with the Windows calls emulated on it.
+// The program's coordinates are Windows-like: root window pixels with (0, 0)
+// at the top-left of the primary monitor. Events come from a poll()-based
+// loop that also runs the timers; moves of a window are driven here, not by
+// the window manager; double-clicks are made from pairs of presses, which X11
+// does not report.
 #pragma once
 
 #include <map>
@@ -10,7 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/emulated_system.h"
+#include "platform/emulated/emulated_calls.h"
+#include "platform/window_system.h"
 #include "platform/x11/click_tracker.h"
 #include "platform/x11/compositor_pointer.h"
 #include "platform/x11/instance_lock.h"
@@ -24,7 +26,7 @@
 
 namespace platform::x11 {
 
-class X11System final : public posix::EmulatedSystem {
+class X11System final : public WindowSystem, public emulated::EmulatedCalls {
  public:
   // Connects to the display DISPLAY names. Without a usable display: one line
   // on stderr and nullptr.
@@ -33,12 +35,12 @@ class X11System final : public posix::EmulatedSystem {
   X11System(const X11System&) = delete;
   X11System& operator=(const X11System&) = delete;
 
+  WindowsCalls& Api() override { return *this; }
   bool PreviousInstance() override;
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
-  int ScreenHeightPixels() override;
-  Hwnd CreateFormWindow(const WindowDesign& wanted) override;
+  Hwnd CreateFormWindow(const WindowDesign& design) override;
   void MoveFormWindow(Hwnd window, int x, int y) override;
   POINT FormWindowPosition(Hwnd window) override;
   void ShowFormWindow(Hwnd window) override;
@@ -50,7 +52,9 @@ class X11System final : public posix::EmulatedSystem {
 
  protected:
   bool IsWindow(Hwnd window) override;
-  SIZE FormWindowSize(Hwnd window) override;
+  POINT WindowPosition(Hwnd window) override { return FormWindowPosition(window); }
+  SIZE WindowSize(Hwnd window) override;
+  void MoveWindow(Hwnd window, int x, int y) override { MoveFormWindow(window, x, y); }
   void MakeTopmost(Hwnd window, bool activate) override;
   POINT PointerPosition() override;
   void ApplyShape(Hwnd window, const Region* shape) override;
@@ -60,21 +64,23 @@ class X11System final : public posix::EmulatedSystem {
  private:
   struct FormWindow {
     Window id = 0;
-    WindowDesign config;
-    POINT requested;  // program coordinates, until the window is mapped
-    bool showRequested = false;
-    bool adopted = false;  // taken from the nursery into the root
-    bool mapped = false;
-    bool appeared = false;  // a MapNotify came: it is on the screen
-    bool managed = false;   // a window manager manages it (it set WM_STATE)
-    bool covered = false;   // another window lies over part of it
+    WindowDesign design;
+    // Where the program last asked for it, program coordinates: its place
+    // until it is asked to map, and again once a window manager has it.
+    POINT askedPosition;
+    bool showAsked = false;  // Show came; it maps with its first picture
+    bool adopted = false;    // taken from the nursery into the root
+    bool mapAsked = false;   // XMapRaised was sent
+    bool mapped = false;     // a MapNotify came: it is on the screen
+    bool managed = false;    // a window manager manages it (it set WM_STATE)
+    bool covered = false;    // another window lies over part of it
     // Where the window stands on the root, as the last configure event said;
     // none while unknown (then asked of the server).
     std::optional<POINT> rootPosition;
     // Where the last move of ours sends it, root pixels, until a configure
     // event says it got there.
-    std::optional<POINT> asked;
-    TimerSchedule::Clock::time_point askedAt;
+    std::optional<POINT> moveAsked;
+    TimerSchedule::Clock::time_point moveAskedAt;
     bool reparented = false;
     TimerSchedule::Clock::time_point mapAskedAt;
     std::unique_ptr<WindowImage> image;
@@ -96,8 +102,8 @@ class X11System final : public posix::EmulatedSystem {
   POINT RootPosition(FormWindow& window);
   void AskToMove(FormWindow& window, POINT root);
   void Configured(const XConfigureEvent& event);
-  void Map(FormWindow& window);
-  void Appeared(FormWindow& window);
+  void AskToMap(FormWindow& window);
+  void Mapped(FormWindow& window);
   void PropertyChanged(const XPropertyEvent& event);
   void KeepAbove(TimerSchedule::Clock::time_point now);
   void Handle(XEvent& event);

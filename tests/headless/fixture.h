@@ -1,6 +1,6 @@
 // A headless runtime with the program's settings folder in a fresh temporary
 // folder, the user's configuration folder (XDG_CONFIG_HOME) in another, and
-// the program-wide values reset.
+// the program-wide values reset; the runtime's drawing calls are recorded too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,6 +40,7 @@ class HeadlessTest : public ::testing::Test {
     C::ExeName.clear();
     C::AppTitle.clear();
     C::IniFile.clear();
+    runtime_.ObserveDrawing(&system_);
   }
   ~HeadlessTest() override {
     std::error_code ignored;

@@ -32,6 +32,7 @@ TEST_F(StartupTest, SecondCopyEndsBeforeReadingSettingsOrShowingAWindow) {
 TEST_F(StartupTest, FirstStartGoesToTheTopEdgeCentred) {
   runtime_.Start(app::AppModul::Main);
   // 28800 / 2 - 4155 / 2 = 14400 - 2077 twips; 12323 / 15 = 821.53 pixels.
+  // Halving the width with rounding (2078) would give 12322 twips, 821 pixels.
   const auto moves = system_.CallsNamed("MoveWindow");
   ASSERT_EQ(moves.size(), 2u);
   EXPECT_EQ(moves[0].args[2], "0");
@@ -43,7 +44,7 @@ TEST_F(StartupTest, FirstStartGoesToTheTopEdgeCentred) {
 }
 
 TEST_F(StartupTest, CentresOnTheScreenItFinds) {
-  platform::headless::HeadlessSystem narrow(1366, 768);
+  platform::headless::HeadlessSystem narrow(1366);
   narrow.SetAppFolder(folder_.string());
   platform::Runtime runtime(narrow);
   runtime.Start(app::AppModul::Main);

@@ -1,6 +1,7 @@
 // The watcher window's input: a left press moves it, a double-click stores
 // its position and ends the program.
 #include <filesystem>
+#include <ostream>
 
 #include "app/app_modul.h"
 #include "tests/headless/fixture.h"
@@ -44,21 +45,36 @@ TEST_F(WatcherTest, DoubleClickStoresTopThenLeftAndEnds) {
   EXPECT_TRUE(system_.Calls().empty());
 }
 
-TEST_F(WatcherTest, DoubleClickEndsEvenWhenTheFileCannotBeWritten) {
-  std::filesystem::create_directory(IniPath());
-  PointAtHead();
-  system_.DoubleClick();
-  EXPECT_TRUE(runtime_.Ended());
-  EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
+// How writing the position can fail: the call reports failure, or cannot
+// be made at all.
+enum class WriteFailure { kFolderInPlaceOfTheFile, kWritingUnreachable };
+
+void PrintTo(WriteFailure failure, std::ostream* out) {
+  *out << (failure == WriteFailure::kFolderInPlaceOfTheFile ? "folder_in_place_of_the_file"
+                                                            : "writing_unreachable");
 }
 
-TEST_F(WatcherTest, DoubleClickWhenWritingIsUnreachableStillEnds) {
-  system_.InjectFault("WritePrivateProfileStringA", Fault::Unreachable);
+class WritingFailsTest : public WatcherTest, public ::testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(WritingFailsTest, DoubleClickTriesBothWritesAndEnds) {
+  if (GetParam() == WriteFailure::kFolderInPlaceOfTheFile) {
+    std::filesystem::create_directory(IniPath());
+  } else {
+    system_.InjectFault("WritePrivateProfileStringA", Fault::Unreachable);
+  }
   PointAtHead();
   system_.DoubleClick();
   EXPECT_TRUE(runtime_.Ended());
   EXPECT_EQ(system_.CallsNamed("WritePrivateProfileStringA").size(), 2u);  // both tried
+  if (GetParam() == WriteFailure::kFolderInPlaceOfTheFile) {
+    EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, WritingFailsTest,
+                         ::testing::Values(WriteFailure::kFolderInPlaceOfTheFile,
+                                           WriteFailure::kWritingUnreachable),
+                         [](const auto& param) { return ::testing::PrintToString(param.param); });
 
 TEST_F(WatcherTest, ADraggedWindowStoresNegativeTwips) {
   PointAtHead();

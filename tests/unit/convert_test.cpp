@@ -43,7 +43,9 @@ TEST(ToInt32, NearestWithTiesToEven) {
   const struct {
     double in;
     std::int32_t out;
-  } cases[] = {{4155.0, 4155},
+  } cases[] = {// The widths the start-up halves: the window's, 4155 twips, and ties
+               // near it; the screen's, 28800 twips (1920 pixels).
+               {4155.0, 4155},
                {4155.5, 4156},
                {4154.5, 4154},
                {2.5, 2},
@@ -59,13 +61,6 @@ TEST(ToInt32, NearestWithTiesToEven) {
   for (double bad : {2147483647.5, -2147483648.6, 1e20, std::nan("")}) {
     EXPECT_THROW(platform::ToInt32(bad), Failure) << bad;
   }
-}
-
-TEST(ToInt32, HalvedWidthsAsTheStartUpUsesThem) {
-  EXPECT_EQ(platform::ToInt32(4155.0F) / 2, 2077);  // the halving truncates
-  EXPECT_EQ(platform::ToInt32(4155.5F) / 2, 2078);
-  EXPECT_EQ(platform::ToInt32(4154.5F) / 2, 2077);
-  EXPECT_EQ(platform::ToInt32(28800.0F) / 2 - platform::ToInt32(4155.0F) / 2, 12323);
 }
 
 TEST(SingleToText, WholeNumbersAsDigitsOthersReadBackExactly) {

@@ -24,13 +24,13 @@ TEST(Region, UnionOfRowsMergesTouchingSpansAndAlikeBands) {
   EXPECT_TRUE(r.Contains(6, 1));
   EXPECT_FALSE(r.Contains(6, 0));
   EXPECT_FALSE(r.Contains(7, 1));  // right edge outside
-  EXPECT_EQ(r.Complexity(), platform::COMPLEXREGION);
+  EXPECT_EQ(r.Complexity(), platform::kComplexRegion);
 }
 
 TEST(Region, RectanglesStackIntoOneBand) {
   Region r = Region::Union(Region::Rect(0, 0, 4, 1), Region::Rect(0, 1, 4, 2));
   EXPECT_EQ(r, Region::Rect(0, 0, 4, 2));
-  EXPECT_EQ(r.Complexity(), platform::SIMPLEREGION);
+  EXPECT_EQ(r.Complexity(), platform::kSimpleRegion);
 }
 
 TEST(Region, OverlapsAndEmptyRectangles) {
@@ -40,7 +40,7 @@ TEST(Region, OverlapsAndEmptyRectangles) {
   EXPECT_TRUE(Region::Rect(0, 0, 0, 0).Empty());
   EXPECT_TRUE(Region::Rect(5, 5, 4, 9).Empty());
   EXPECT_EQ(Region::Union(r, Region()), r);
-  EXPECT_EQ(Region().Complexity(), platform::NULLREGION);
+  EXPECT_EQ(Region().Complexity(), platform::kNullRegion);
   EXPECT_EQ(Region::Rect(-2147483647 - 1, 0, 2147483647, 1).Area(), 4294967295LL);
 }
 

@@ -1,10 +1,9 @@
 #include "tests/wayland/companion.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <fstream>
 #include <sstream>
+
+#include "tests/fixture/folders.h"
 
 namespace tobbelin_wayland {
 
@@ -20,11 +19,8 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-Companion::Companion(const std::vector<std::string>& environment, bool withBus, int x, int y) {
-  static std::atomic<int> counter{0};
-  folder_ = std::filesystem::temp_directory_path() /
-            ("tobbelin-companion-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(folder_);
+Companion::Companion(const std::vector<std::string>& environment, bool withBus, int x, int y)
+    : folder_(test_fixture::FreshFolder("companion")) {
   std::filesystem::create_directories(folder_ / "app");
   std::filesystem::create_directories(folder_ / "runtime");
   std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all);
@@ -47,8 +43,8 @@ Companion::~Companion() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-tobbelin_x11::Child& Companion::Start() {
-  runs_.emplace_back(tobbelin_x11::ChildOptions{{(folder_ / "app" / "tobbelin").string()},
+test_fixture::Child& Companion::Start() {
+  runs_.emplace_back(test_fixture::ChildOptions{{(folder_ / "app" / "tobbelin").string()},
                                                 environment_,
                                                 folder_.string(),
                                                 (folder_ / "output.txt").string()});

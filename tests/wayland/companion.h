@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/x11/child.h"
+#include "tests/fixture/child.h"
 
 namespace tobbelin_wayland {
 
@@ -23,7 +23,7 @@ class Companion {
   Companion(const Companion&) = delete;
   Companion& operator=(const Companion&) = delete;
 
-  tobbelin_x11::Child& Start();
+  test_fixture::Child& Start();
   std::optional<std::string> Settings() const;
   std::string Output() const;
   // Its $XDG_RUNTIME_DIR.
@@ -32,7 +32,7 @@ class Companion {
  private:
   std::filesystem::path folder_;
   std::vector<std::string> environment_;
-  std::list<tobbelin_x11::Child> runs_;
+  std::list<test_fixture::Child> runs_;
 };
 
 }  // namespace tobbelin_wayland

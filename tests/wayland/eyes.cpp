@@ -5,7 +5,7 @@
 #include <sstream>
 #include <utility>
 
-#include "tests/x11/wait.h"
+#include "tests/fixture/wait.h"
 #include "watcher/eye_maths.h"
 
 namespace tobbelin_wayland {
@@ -64,7 +64,7 @@ std::string PupilsTurned(Session& session, platform::POINT corner, Direction lef
     }
     return both;
   };
-  if (tobbelin_x11::WaitUntil(turned, std::chrono::seconds(3))) return {};
+  if (test_fixture::WaitUntil(turned, std::chrono::seconds(3))) return {};
   return seen.str() + " (screenshot " + shot + ")";
 }
 

@@ -6,15 +6,15 @@
 #include <csignal>
 #include <string>
 
+#include "tests/fixture/wait.h"
 #include "tests/wayland/companion.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_wayland {
 namespace {
 
-using tobbelin_x11::WaitUntil;
+using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 constexpr platform::Colour kX11Colour = platform::Rgb(0, 255, 255);
@@ -50,7 +50,7 @@ TEST(GnomeWithoutExtensionTest, EyesFollowOverX11WindowsAndTakeUpTheExtensionWhi
   session.OpenX11Window(100, 400, 200, 150, kX11Colour);
   session.OpenX11Window(1600, 400, 200, 150, kX11Colour);
   Companion companion(session.ClientEnvironment(), /*withBus=*/true, 800, 400);
-  tobbelin_x11::Child& run = companion.Start();
+  test_fixture::Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
@@ -76,7 +76,7 @@ TEST(KwinWithoutSessionBusTest, TheProgramRunsAndTheEyesFollowOverX11Windows) {
   session.OpenX11Window(100, 400, 200, 150, kX11Colour);
   session.OpenX11Window(1600, 400, 200, 150, kX11Colour);
   Companion companion(session.ClientEnvironment(), /*withBus=*/false, 800, 400);
-  tobbelin_x11::Child& run = companion.Start();
+  test_fixture::Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);

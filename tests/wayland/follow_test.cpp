@@ -63,7 +63,7 @@ TEST_P(FollowTest, TheEyesFollowThePointerOverEveryWindowAtItsRootPosition) {
   session.OpenX11Window(2200, 250, 250, 250, kX11Colour);
 
   Companion companion(session.ClientEnvironment(), /*withBus=*/true, 1780 - origin.x, 300);
-  tobbelin_x11::Child& run = companion.Start();
+  test_fixture::Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);

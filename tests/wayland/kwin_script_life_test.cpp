@@ -10,14 +10,14 @@
 #include <thread>
 
 #include "platform/x11/kwin_script.h"
+#include "tests/fixture/wait.h"
 #include "tests/wayland/companion.h"
 #include "tests/wayland/session.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_wayland {
 namespace {
 
-using tobbelin_x11::WaitUntil;
+using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 void UnloadScript(Session& session, const std::string& name) {
@@ -66,7 +66,7 @@ TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEndsOrIsKilled) {
   Session session({"kwin-script", Compositor::Kwin, {{1280, 800}}});
   {
     Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
-    tobbelin_x11::Child& run = companion.Start();
+    test_fixture::Child& run = companion.Start();
     const WindowId window = session.WaitForX11Client("tobbelin");
     ASSERT_NE(window, 0u) << companion.Output();
     const std::string script = ScriptOf(session, run.pid());
@@ -90,7 +90,7 @@ TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEndsOrIsKilled) {
   }
   {
     Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
-    tobbelin_x11::Child& run = companion.Start();
+    test_fixture::Child& run = companion.Start();
     ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
     const std::string script = ScriptOf(session, run.pid());
     ASSERT_FALSE(script.empty());

@@ -7,22 +7,22 @@
 #include <string>
 #include <thread>
 
+#include "tests/fixture/child.h"
+#include "tests/fixture/wait.h"
 #include "tests/wayland/bus.h"
 #include "tests/wayland/companion.h"
-#include "tests/x11/child.h"
 #include "tests/x11/desktop.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_wayland {
 namespace {
 
-using tobbelin_x11::WaitUntil;
+using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 TEST(PlainX11Test, TheProgramLeavesTheSessionBusAlone) {
   tobbelin_x11::Desktop desktop;
   const std::string address = "unix:path=" + (desktop.folder() / "bus").string();
-  tobbelin_x11::Child daemon(tobbelin_x11::ChildOptions{
+  test_fixture::Child daemon(test_fixture::ChildOptions{
       {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
       {"PATH=/usr/bin:/bin"},
       desktop.folder().string(),
@@ -32,7 +32,7 @@ TEST(PlainX11Test, TheProgramLeavesTheSessionBusAlone) {
 
   Companion companion({"DISPLAY=" + desktop.DisplayName(), "DBUS_SESSION_BUS_ADDRESS=" + address},
                       /*withBus=*/true, 500, 300);
-  tobbelin_x11::Child& run = companion.Start();
+  test_fixture::Child& run = companion.Start();
   ASSERT_TRUE(WaitUntil([&] { return desktop.ClientsOfClass("tobbelin").size() == 1; }, 10s))
       << companion.Output();
   // Some ticks, with the pointer moving.

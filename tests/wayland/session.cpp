@@ -10,7 +10,6 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -23,30 +22,21 @@
 
 #include "fake-input-client.h"
 #include "platform/x11/pixel_format.h"
+#include "tests/fixture/folders.h"
+#include "tests/fixture/wait.h"
 #include "tests/wayland/bus.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_wayland {
 
-using tobbelin_x11::Child;
-using tobbelin_x11::ChildOptions;
-using tobbelin_x11::WaitUntil;
+using test_fixture::Child;
+using test_fixture::ChildOptions;
+using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr const char* kExtension = "pointer@tobbelin.invalid";
 constexpr std::uint32_t kLeftButton = 0x110;  // BTN_LEFT of the Linux input codes
-
-std::filesystem::path FreshFolder() {
-  static std::atomic<int> counter{0};
-  const auto folder =
-      std::filesystem::temp_directory_path() /
-      ("tobbelin-session-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
 
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -238,7 +228,7 @@ struct Session::KwinInput {
 Session::Session(const SessionOptions& options)
     : name_(options.name),
       compositor_(options.compositor),
-      folder_(FreshFolder()),
+      folder_(test_fixture::FreshFolder("session")),
       x_(std::make_unique<X>()) {
   try {
     Start(options);

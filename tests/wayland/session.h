@@ -14,7 +14,7 @@
 
 #include "platform/image.h"
 #include "platform/win_types.h"
-#include "tests/x11/child.h"
+#include "tests/fixture/child.h"
 
 struct sd_bus;
 
@@ -112,14 +112,14 @@ class Session {
   std::vector<Monitor> monitors_;
   int width_ = 0;  // of the whole desktop
   int height_ = 0;
-  tobbelin_x11::Child session_;
+  test_fixture::Child session_;
   int lifeline_ = -1;  // the session's scripts end it when this closes
   std::vector<std::string> environment_;
   sd_bus* bus_ = nullptr;
   std::unique_ptr<X> x_;
   std::unique_ptr<KwinInput> kwinInput_;
   std::string remoteDesktop_;  // GNOME: the RemoteDesktop session's object path
-  std::vector<tobbelin_x11::Child> clients_;
+  std::vector<test_fixture::Child> clients_;
 };
 
 }  // namespace tobbelin_wayland

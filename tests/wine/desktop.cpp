@@ -2,23 +2,21 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/fixture/folders.h"
+#include "tests/fixture/wait.h"
 
 namespace wine_test {
 
 namespace {
 
 using std::chrono::milliseconds;
-
-constexpr milliseconds kHold{50};
+using test_fixture::WaitUntil;
 
 // Windows come and go while the tests look at them: a request about one that
 // has just gone is not a failure.
@@ -75,40 +73,25 @@ bool WindowManagerReady(::Display* display) {
 
 }  // namespace
 
-Desktop::Desktop() {
-  // Xvfb picks a free display itself and writes its number to the pipe.
-  int pipe[2] = {-1, -1};
-  if (::pipe(pipe) != 0) throw std::runtime_error("no pipe for Xvfb");
-  ::fcntl(pipe[0], F_SETFD, FD_CLOEXEC);
-  server_ = std::make_unique<Process>(
-      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0",
-                               std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
-                               "-nolisten", "tcp"},
-      std::map<std::string, std::string>{});
-  ::close(pipe[1]);
-  std::string number;
-  char c = 0;
-  while (::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(pipe[0]);
-  if (number.empty()) throw std::runtime_error("Xvfb did not start");
-  name_ = ":" + number;
-
-  WaitUntil([this] { return (display_ = ::XOpenDisplay(name_.c_str())) != nullptr; },
-            milliseconds(5000));
-  if (display_ == nullptr) throw std::runtime_error("cannot open display " + name_);
-  ::XSetErrorHandler(&IgnoreErrors);
-  int event = 0;
-  int error = 0;
-  int major = 0;
-  int minor = 0;
-  if (::XTestQueryExtension(display_, &event, &error, &major, &minor) == 0) {
-    throw std::runtime_error("the display has no XTEST");
-  }
-
-  windowManager_ = std::make_unique<Process>(
-      std::vector<std::string>{"openbox"}, std::map<std::string, std::string>{{"DISPLAY", name_}});
-  if (!WaitUntil([this] { return WindowManagerReady(display_); }, milliseconds(10000))) {
-    throw std::runtime_error("openbox did not come up on " + name_);
+Desktop::Desktop() : folder_(test_fixture::FreshFolder("wine-desktop")) {
+  try {
+    server_ = std::make_unique<test_fixture::Xvfb>(folder_, kWidth, kHeight);
+    name_ = server_->DisplayName();
+    display_ = ::XOpenDisplay(name_.c_str());
+    if (display_ == nullptr) throw std::runtime_error("cannot open display " + name_);
+    ::XSetErrorHandler(&IgnoreErrors);
+    pointer_ = std::make_unique<test_fixture::XTestPointer>(display_);
+    windowManager_ = std::make_unique<test_fixture::Child>(
+        test_fixture::ChildOptions{{"openbox"},
+                                   test_fixture::EnvironmentWith({{"DISPLAY", name_}}),
+                                   folder_.string(),
+                                   (folder_ / "openbox.log").string()});
+    if (!WaitUntil([this] { return WindowManagerReady(display_); }, milliseconds(10000))) {
+      throw std::runtime_error("openbox did not come up on " + name_);
+    }
+  } catch (...) {
+    TearDown();  // no destructor runs for what never was
+    throw;
   }
   const ::Window root = ::XDefaultRootWindow(display_);
   ::XSetWindowBackground(display_, root, kDesktopColour);
@@ -117,9 +100,17 @@ Desktop::Desktop() {
 }
 
 Desktop::~Desktop() {
+  TearDown();
+}
+
+void Desktop::TearDown() {
+  pointer_.reset();
   if (display_ != nullptr) ::XCloseDisplay(display_);
+  display_ = nullptr;
   windowManager_.reset();
   server_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
 }
 
 void Desktop::Sync() {
@@ -229,46 +220,35 @@ Pixels Desktop::Grab(Rect area) {
 }
 
 void Desktop::SaveScreen(const std::string& path) {
-  RunToEnd({"/usr/bin/import", "-display", name_, "-window", "root", path}, {},
-           milliseconds(10000));
+  test_fixture::RunToEnd({{"/usr/bin/import", "-display", name_, "-window", "root", path},
+                          test_fixture::EnvironmentWith({}),
+                          "",
+                          ""},
+                         milliseconds(10000));
 }
 
 void Desktop::MovePointer(int x, int y) {
-  ::XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-  Sync();
+  pointer_->Move(x, y);
 }
 
 void Desktop::Press(int button) {
-  ::XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
-  Sync();
-  held_.insert(button);
+  pointer_->Press(button);
 }
 
 void Desktop::Release(int button) {
-  ::XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
-  Sync();
-  held_.erase(button);
+  pointer_->Release(button);
 }
 
 void Desktop::ReleaseAll() {
-  const std::set<int> held = held_;
-  for (const int button : held) Release(button);
+  pointer_->ReleaseAll();
 }
 
 void Desktop::Click(int button) {
-  Press(button);
-  std::this_thread::sleep_for(kHold);
-  Release(button);
+  pointer_->Click(button);
 }
 
 void Desktop::DoubleClick(int button) {
-  Press(button);
-  std::this_thread::sleep_for(milliseconds(40));
-  Release(button);
-  std::this_thread::sleep_for(milliseconds(80));
-  Press(button);
-  std::this_thread::sleep_for(milliseconds(40));
-  Release(button);
+  pointer_->DoubleClick(button);
 }
 
 }  // namespace wine_test

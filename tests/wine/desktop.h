@@ -6,12 +6,14 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "tests/wine/process.h"
+#include "tests/fixture/child.h"
+#include "tests/fixture/xtest_pointer.h"
+#include "tests/fixture/xvfb.h"
 
 namespace wine_test {
 
@@ -83,12 +85,14 @@ class Desktop {
 
  private:
   void Sync();
+  void TearDown();
 
-  std::unique_ptr<Process> server_;
-  std::unique_ptr<Process> windowManager_;
+  std::filesystem::path folder_;  // the server's and the window manager's logs
+  std::unique_ptr<test_fixture::Xvfb> server_;
+  std::unique_ptr<test_fixture::Child> windowManager_;
   std::string name_;
   ::Display* display_ = nullptr;
-  std::set<int> held_;
+  std::unique_ptr<test_fixture::XTestPointer> pointer_;
 };
 
 }  // namespace wine_test

@@ -21,6 +21,7 @@
 #include "assets/assets.h"
 #include "platform/forms.h"
 #include "platform/image.h"
+#include "tests/fixture/ci.h"
 #include "tests/wine/desktop.h"
 #include "tests/wine/wine_session.h"
 
@@ -50,22 +51,37 @@ struct Run {
 };
 Run* run = nullptr;
 
+// What the run needs and does not find; empty when everything is there.
+std::string Missing(const char* exe, const char* probe) {
+  if (exe == nullptr || !std::filesystem::exists(exe)) {
+    return std::string("no Windows executable at ") + (exe ? exe : "(TOBBELIN_EXE unset)") +
+           ": build it with `cmake --preset windows && cmake --build --preset windows`";
+  }
+  if (probe == nullptr || !std::filesystem::exists(probe)) {
+    return "no probe.exe: is x86_64-w64-mingw32-g++ installed?";
+  }
+  if (!test_fixture::OnPath("wine") || !test_fixture::OnPath("Xvfb") ||
+      !test_fixture::OnPath("openbox")) {
+    return "wine, Xvfb or openbox is missing: run scripts/setup-debian.sh";
+  }
+  return {};
+}
+
 class WineEnvironment : public testing::Environment {
  public:
   void SetUp() override {
-    const char* exe = std::getenv("TOBBELIN_EXE");  // NOLINT(concurrency-mt-unsafe)
-    if (exe == nullptr || !std::filesystem::exists(exe)) {
-      GTEST_SKIP() << "no Windows executable at " << (exe ? exe : "(TOBBELIN_EXE unset)")
-                   << ": build it with `cmake --preset windows && cmake --build --preset windows`";
-    }
+    const char* exe = std::getenv("TOBBELIN_EXE");      // NOLINT(concurrency-mt-unsafe)
     const char* probe = std::getenv("TOBBELIN_PROBE");  // NOLINT(concurrency-mt-unsafe)
-    if (probe == nullptr || !std::filesystem::exists(probe)) {
-      GTEST_SKIP() << "no probe.exe: is x86_64-w64-mingw32-g++ installed?";
+    // On CI what is missing fails the run; elsewhere the tests are skipped.
+    if (const std::string missing = Missing(exe, probe); !missing.empty()) {
+      if (test_fixture::OnCi()) FAIL() << missing;
+      GTEST_SKIP() << missing;
     }
-    if (!OnPath("wine") || !OnPath("Xvfb") || !OnPath("openbox")) {
-      GTEST_SKIP() << "wine, Xvfb or openbox is missing: run scripts/setup-debian.sh";
+    try {
+      run = new Run(exe, probe);  // NOLINT(cppcoreguidelines-owning-memory): lives for the run
+    } catch (const std::exception& e) {
+      FAIL() << "the desktop or Wine did not start: " << e.what();
     }
-    run = new Run(exe, probe);  // NOLINT(cppcoreguidelines-owning-memory): lives for the whole run
   }
   void TearDown() override {
     delete run;  // NOLINT(cppcoreguidelines-owning-memory)
@@ -123,7 +139,7 @@ class WineTest : public testing::Test {
   Desktop& desktop() { return run->desktop; }
 
   // Runs until the test has ended, unless it ends before.
-  Process& Start(const std::filesystem::path& folder) {
+  Child& Start(const std::filesystem::path& folder) {
     programs_.push_back(run->wine.Launch(folder));
     return *programs_.back();
   }
@@ -208,10 +224,10 @@ class WineTest : public testing::Test {
   }
 
   // Double-clicks the nose and waits for the program to end.
-  std::optional<int> DoubleClickToEnd(const Rect& at, Process& program) {
+  std::optional<int> DoubleClickToEnd(const Rect& at, Child& program) {
     desktop().MovePointer(at.x + kNose.x, at.y + kNose.y);
     desktop().DoubleClick(1);
-    return program.Wait(milliseconds(10000));
+    return program.WaitExit(milliseconds(10000));
   }
 
   struct Point {
@@ -224,7 +240,7 @@ class WineTest : public testing::Test {
 
   platform::Image picture_;
   platform::Colour key_ = 0;
-  std::vector<std::unique_ptr<Process>> programs_;
+  std::vector<std::unique_ptr<Child>> programs_;
   std::vector<::Window> others_;
 };
 
@@ -232,7 +248,7 @@ TEST_F(WineTest, FirstStartTopCentredShapedAboveOthersWithoutTakingFocus) {
   // An ordinary window with the focus, where the head will appear.
   const ::Window other = OpenOtherWindow({700, 0, 520, 300});
   const auto folder = run->wine.NewFolder("first");
-  Process& program = Start(folder);
+  Child& program = Start(folder);
   const auto head = WaitForHead();
   ASSERT_TRUE(head) << "no window of class " << kWmClass;
   const Rect at = desktop().Geometry(*head);
@@ -283,7 +299,7 @@ class DoubleClickTest : public WineTest, public testing::WithParamInterface<Seco
 
 TEST_P(DoubleClickTest, StoresThePositionAndEnds) {
   const auto folder = run->wine.NewFolder(GetParam() == SecondPress::OnTheWindow ? "dbl" : "nc");
-  Process& program = Start(folder);
+  Child& program = Start(folder);
   const auto head = WaitForHead();
   ASSERT_TRUE(head);
   const Rect at = desktop().Geometry(*head);
@@ -292,7 +308,7 @@ TEST_P(DoubleClickTest, StoresThePositionAndEnds) {
     EXPECT_EQ(DoubleClickToEnd(at, program), 0);
   } else {
     EXPECT_EQ(run->wine.RunTool({run->probe, "ncdblclk", kWindowClass}, folder / "probe.log"), 0);
-    EXPECT_EQ(program.Wait(milliseconds(10000)), 0);
+    EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
   }
   EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
   EXPECT_EQ(ReadFile(folder / "tobbelin.ini"),
@@ -309,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Both, DoubleClickTest,
 TEST_F(WineTest, DraggedHeadComesBackWhereItWasLeft) {
   ASSERT_NE(picture_.at(kRightCheek.x, kRightCheek.y), key_) << "the grab point is off the head";
   const auto folder = run->wine.NewFolder("drag");
-  Process* program = &Start(folder);
+  Child* program = &Start(folder);
   const auto head = WaitForHead();
   ASSERT_TRUE(head);
   const Rect start = desktop().Geometry(*head);
@@ -368,15 +384,15 @@ TEST_F(WineTest, DraggedHeadComesBackWhereItWasLeft) {
 
 TEST_F(WineTest, SecondStartEndsAtOnceAndLeavesTheFirstRunning) {
   const auto firstFolder = run->wine.NewFolder("running");
-  Process& first = Start(firstFolder);
+  Child& first = Start(firstFolder);
   ASSERT_TRUE(WaitForHead());
 
   // Also from another folder: one copy per login session, wherever it lives.
   for (const char* name : {"running", "elsewhere"}) {
     SCOPED_TRACE(name);
     const auto folder = run->wine.NewFolder(name);
-    Process& second = Start(folder);
-    EXPECT_EQ(second.Wait(milliseconds(10000)), 0);
+    Child& second = Start(folder);
+    EXPECT_EQ(second.WaitExit(milliseconds(10000)), 0);
     EXPECT_EQ(desktop().VisibleWindows(kWmClass).size(), 1U);
     EXPECT_FALSE(std::filesystem::exists(folder / "tobbelin.ini"));
   }
@@ -385,16 +401,16 @@ TEST_F(WineTest, SecondStartEndsAtOnceAndLeavesTheFirstRunning) {
 
 TEST_F(WineTest, ClosedFromOutsideEndsWithoutSavingAndTheNextStartRuns) {
   const auto folder = run->wine.NewFolder("closed");
-  Process& program = Start(folder);
+  Child& program = Start(folder);
   ASSERT_TRUE(WaitForHead());
   // As a task manager closes a window: WM_CLOSE, then WM_DESTROY.
   EXPECT_EQ(run->wine.RunTool({run->probe, "close", kWindowClass}, folder / "probe.log"), 0);
-  EXPECT_EQ(program.Wait(milliseconds(10000)), platform::kExitNoWindowLeft);
+  EXPECT_EQ(program.WaitExit(milliseconds(10000)), platform::kExitNoWindowLeft);
   EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
   EXPECT_FALSE(std::filesystem::exists(folder / "tobbelin.ini"));
 
   // The running copy's mutex went with it.
-  Process& next = Start(folder);
+  Child& next = Start(folder);
   const auto head = WaitForHead();
   ASSERT_TRUE(head) << "the next start did not come up";
   EXPECT_EQ(DoubleClickToEnd(desktop().Geometry(*head), next), 0);
@@ -411,11 +427,11 @@ TEST_F(WineTest, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
                         milliseconds(10000)))
       << ReadFile(held);
   const auto folder = run->wine.NewFolder("lockedout");
-  Process& program = Start(folder);
-  EXPECT_EQ(program.Wait(milliseconds(10000)), 0);
+  Child& program = Start(folder);
+  EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
   EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
   EXPECT_FALSE(std::filesystem::exists(folder / "tobbelin.ini"));
-  holder->Kill();
+  holder->Stop();
 }
 
 // The installer, used silently as an administrator's script would: where it
@@ -430,8 +446,7 @@ class InstallerTest : public WineTest {
       const std::string why = std::string("no installer at ") +
                               (installer ? installer : "(TOBBELIN_INSTALLER unset)") +
                               ": make it with `cd build/windows && cpack -G NSIS`";
-      const char* ci = std::getenv("CI");  // NOLINT(concurrency-mt-unsafe)
-      if (ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      if (test_fixture::OnCi()) FAIL() << why;
       GTEST_SKIP() << why;
     }
     installer_ = installer;
@@ -536,7 +551,7 @@ TEST_F(InstallerTest, InstallsForTheUserRunsFromThereAndUninstallsEverything) {
   EXPECT_FALSE(std::filesystem::exists(startupEntry_));
   // Wine's log elsewhere: the uninstaller leaves a folder with strangers in it.
   programs_.push_back(run->wine.Launch(folder_, run->wine.root() / "installed.log"));
-  Process& program = *programs_.back();
+  Child& program = *programs_.back();
   const auto again = WaitForHead();
   ASSERT_TRUE(again);
   const Rect back = desktop().Geometry(*again);
@@ -558,5 +573,12 @@ TEST_F(InstallerTest, InstallsForTheUserRunsFromThereAndUninstallsEverything) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testing::AddGlobalTestEnvironment(new wine_test::WineEnvironment);
-  return RUN_ALL_TESTS();
+  const int failed = RUN_ALL_TESTS();
+  // A run that skipped tests, or all of them at set-up, and failed none tells
+  // CTest so (SKIP_RETURN_CODE).
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  if (failed == 0 && (unit.skipped_test_count() > 0 || unit.ad_hoc_test_result().Skipped())) {
+    return 77;
+  }
+  return failed;
 }

@@ -8,6 +8,7 @@ namespace wine_test {
 namespace {
 
 using std::chrono::milliseconds;
+using test_fixture::RunToEnd;
 
 std::filesystem::path MakeTemporaryFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tobbelin-wine-XXXXXX").string();
@@ -19,22 +20,23 @@ std::filesystem::path MakeTemporaryFolder() {
 
 WineSession::WineSession(std::filesystem::path exe, const std::string& display)
     : exe_(std::move(exe)), display_(display), root_(MakeTemporaryFolder()) {
-  const auto log = (root_ / "wineboot.log").string();
-  const auto booted = RunToEnd({"wineboot", "-i"}, Environment(), milliseconds(120000), log);
-  if (booted != 0) throw std::runtime_error("wineboot failed, see " + log);
+  const auto log = root_ / "wineboot.log";
+  const auto booted = RunToEnd(Options({"wineboot", "-i"}, log), milliseconds(120000));
+  if (booted != 0) throw std::runtime_error("wineboot failed, see " + log.string());
   // Later starts take a fraction of a second while the server stays up.
-  RunToEnd({"wineserver", "-p", "600"}, Environment(), milliseconds(10000));
+  RunToEnd(Options({"wineserver", "-p", "600"}), milliseconds(10000));
 }
 
 WineSession::~WineSession() {
-  RunToEnd({"wineserver", "-k"}, Environment(), milliseconds(20000));
-  RunToEnd({"wineserver", "-w"}, Environment(), milliseconds(20000));
+  RunToEnd(Options({"wineserver", "-k"}), milliseconds(20000));
+  RunToEnd(Options({"wineserver", "-w"}), milliseconds(20000));
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
 }
 
-std::map<std::string, std::string> WineSession::Environment() const {
-  return {
+test_fixture::ChildOptions WineSession::Options(std::vector<std::string> argv,
+                                                const std::filesystem::path& output) const {
+  const std::map<std::string, std::string> wine{
       {"WINEPREFIX", (root_ / "prefix").string()},
       {"WINEDEBUG", "-all"},
       // No offer to install .NET or a web engine on the test's display, and
@@ -43,6 +45,7 @@ std::map<std::string, std::string> WineSession::Environment() const {
       {"WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe="},
       {"DISPLAY", display_},
   };
+  return {std::move(argv), test_fixture::EnvironmentWith(wine), "", output.string()};
 }
 
 std::filesystem::path WineSession::NewFolder(const std::string& name) {
@@ -54,11 +57,10 @@ std::filesystem::path WineSession::NewFolder(const std::string& name) {
   return folder;
 }
 
-std::unique_ptr<Process> WineSession::Launch(const std::filesystem::path& folder,
-                                             std::filesystem::path log) {
+std::unique_ptr<Child> WineSession::Launch(const std::filesystem::path& folder,
+                                           std::filesystem::path log) {
   if (log.empty()) log = folder / "wine.log";
-  return std::make_unique<Process>(std::vector<std::string>{"wine", (folder / exe_.filename())},
-                                   Environment(), log.string());
+  return std::make_unique<Child>(Options({"wine", (folder / exe_.filename()).string()}, log));
 }
 
 std::filesystem::path WineSession::UserFolder() const {
@@ -73,14 +75,14 @@ std::optional<int> WineSession::RunTool(const std::vector<std::string>& argv,
                                         const std::filesystem::path& output) {
   std::vector<std::string> command{"wine"};
   command.insert(command.end(), argv.begin(), argv.end());
-  return RunToEnd(command, Environment(), milliseconds(30000), output.string());
+  return RunToEnd(Options(command, output), milliseconds(30000));
 }
 
-std::unique_ptr<Process> WineSession::StartTool(const std::vector<std::string>& argv,
-                                                const std::filesystem::path& output) {
+std::unique_ptr<Child> WineSession::StartTool(const std::vector<std::string>& argv,
+                                              const std::filesystem::path& output) {
   std::vector<std::string> command{"wine"};
   command.insert(command.end(), argv.begin(), argv.end());
-  return std::make_unique<Process>(command, Environment(), output.string());
+  return std::make_unique<Child>(Options(command, output));
 }
 
 }  // namespace wine_test

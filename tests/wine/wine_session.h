@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/process.h"
+#include "tests/fixture/child.h"
+#include "tests/fixture/wait.h"
 
 namespace wine_test {
+
+using test_fixture::Child;
+using test_fixture::WaitUntil;
 
 class WineSession {
  public:
@@ -29,21 +33,25 @@ class WineSession {
   std::filesystem::path NewFolder(const std::string& name);
   // Starts the executable of `folder` under Wine; what Wine prints goes to
   // `log`, by default wine.log in that folder.
-  std::unique_ptr<Process> Launch(const std::filesystem::path& folder,
-                                  std::filesystem::path log = {});
+  std::unique_ptr<Child> Launch(const std::filesystem::path& folder,
+                                std::filesystem::path log = {});
   // Runs another Windows program to its end (at most 30 s); its exit code.
   std::optional<int> RunTool(const std::vector<std::string>& argv,
                              const std::filesystem::path& output);
   // Starts another Windows program and leaves it running.
-  std::unique_ptr<Process> StartTool(const std::vector<std::string>& argv,
-                                     const std::filesystem::path& output);
+  std::unique_ptr<Child> StartTool(const std::vector<std::string>& argv,
+                                   const std::filesystem::path& output);
   // Where the run's files and logs go.
   const std::filesystem::path& root() const { return root_; }
   // The Windows user's profile folder (C:\users\<name>) as a Linux path.
   std::filesystem::path UserFolder() const;
 
  private:
-  std::map<std::string, std::string> Environment() const;
+  // What Wine and the programs under it are started with: `argv`, in this
+  // process's environment with the prefix and the display set, what they
+  // print appended to `output` (nothing: dropped).
+  test_fixture::ChildOptions Options(std::vector<std::string> argv,
+                                     const std::filesystem::path& output = {}) const;
 
   std::filesystem::path exe_;
   std::string display_;

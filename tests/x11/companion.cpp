@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/x11/instance_lock.h"
+#include "tests/fixture/folders.h"
+#include "tests/fixture/wait.h"
 #include "tests/x11/desktop.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_x11 {
 
@@ -27,11 +27,8 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-Companion::Companion(const Desktop* desktop) : desktop_(desktop) {
-  static std::atomic<int> counter{0};
-  folder_ = std::filesystem::temp_directory_path() /
-            ("tobbelin-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(folder_);
+Companion::Companion(const Desktop* desktop)
+    : desktop_(desktop), folder_(test_fixture::FreshFolder("run")) {
   std::filesystem::create_directories(folder_ / "app");
   std::filesystem::create_directories(folder_ / "runtime");
   std::filesystem::create_directories(folder_ / "home");

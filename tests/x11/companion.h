@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/x11/child.h"
+#include "tests/fixture/child.h"
 #include "tests/x11/desktop.h"
 
 namespace tobbelin_x11 {

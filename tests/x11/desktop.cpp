@@ -2,10 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -16,37 +14,12 @@
 #include <thread>
 
 #include "platform/x11/pixel_format.h"
-#include "tests/x11/wait.h"
+#include "tests/fixture/folders.h"
+#include "tests/fixture/screen_colours.h"
 
 namespace tobbelin_x11 {
 
 namespace {
-
-std::filesystem::path FreshFolder(const std::string& kind) {
-  static std::atomic<int> counter{0};
-  const auto folder =
-      std::filesystem::temp_directory_path() /
-      ("tobbelin-" + kind + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-// The display number Xvfb writes to its -displayfd once it accepts clients.
-std::string ReadDisplayNumber(int fd) {
-  std::string text;
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-    pollfd wait{fd, POLLIN, 0};
-    if (::poll(&wait, 1, 100) <= 0) continue;
-    char buffer[32];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (text.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not start");
-  return text.substr(0, text.find('\n'));
-}
 
 // Other programs' windows may vanish between a look and the next: such a
 // failed request reads as nothing, not as the end of the test.
@@ -71,7 +44,7 @@ struct Desktop::Connection {
 };
 
 Desktop::Desktop(const DesktopOptions& options)
-    : folder_(FreshFolder("desktop")),
+    : folder_(test_fixture::FreshFolder("desktop")),
       manager_(options.manager),
       x_(std::make_unique<Connection>()) {
   try {
@@ -236,39 +209,24 @@ Desktop::~Desktop() {
 void Desktop::TearDown() {
   stopFakeManager_ = true;
   if (fakeManager_.joinable()) fakeManager_.join();
+  pointer_.reset();
   if (x_->display != nullptr) XCloseDisplay(x_->display);
   x_->display = nullptr;
   // The last one started goes first (a compositor before its manager).
   while (!windowManager_.empty()) windowManager_.pop_back();
-  server_.Stop();
+  server_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
 
 void Desktop::StartServer(const DesktopOptions& options) {
-  int pipe[2];
-  if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const std::string screen =
-      std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-  // The server picks a free display number itself: no race between tests.
-  server_ = Child(
-      {{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-       {"PATH=/usr/bin:/bin"},
-       folder_.string(),
-       (folder_ / "xvfb.log").string(),
-       pipe[1]});
-  ::close(pipe[1]);
-  try {
-    displayName_ = ":" + ReadDisplayNumber(pipe[0]);
-  } catch (...) {
-    ::close(pipe[0]);
-    throw;
-  }
-  ::close(pipe[0]);
+  server_ = std::make_unique<test_fixture::Xvfb>(folder_, options.width, options.height);
+  displayName_ = server_->DisplayName();
   x_->display = XOpenDisplay(displayName_.c_str());
   if (x_->display == nullptr) throw std::runtime_error("cannot open " + displayName_);
   x_->root = XDefaultRootWindow(x_->display);
   XSetErrorHandler(IgnoreError);
+  pointer_ = std::make_unique<test_fixture::XTestPointer>(x_->display);
 }
 
 void Desktop::SetMonitors(const std::vector<MonitorLayout>& monitors) {
@@ -304,49 +262,31 @@ void Desktop::SetMonitors(const std::vector<MonitorLayout>& monitors) {
 // --- input ---
 
 void Desktop::MovePointer(int x, int y) {
-  XTestFakeMotionEvent(x_->display, -1, x, y, CurrentTime);
-  XSync(x_->display, False);
+  pointer_->Move(x, y);
 }
 
 void Desktop::Press(int button) {
-  XTestFakeButtonEvent(x_->display, static_cast<unsigned>(button), True, CurrentTime);
-  XSync(x_->display, False);
+  pointer_->Press(button);
 }
 
 void Desktop::Release(int button) {
-  XTestFakeButtonEvent(x_->display, static_cast<unsigned>(button), False, CurrentTime);
-  XSync(x_->display, False);
+  pointer_->Release(button);
 }
 
 void Desktop::Click(int button) {
-  Press(button);
-  std::this_thread::sleep_for(50ms);  // a real press lasts; a 0 ms one can be lost
-  Release(button);
+  pointer_->Click(button);
 }
 
 void Desktop::DoubleClick() {
-  Press(1);
-  std::this_thread::sleep_for(40ms);
-  Release(1);
-  std::this_thread::sleep_for(80ms);
-  Press(1);
-  std::this_thread::sleep_for(40ms);
-  Release(1);
+  pointer_->DoubleClick();
 }
 
 void Desktop::Drag(int x, int y, int dx, int dy, int steps) {
-  MovePointer(x, y);
-  Press(1);
-  std::this_thread::sleep_for(100ms);
-  Glide(x, y, dx, dy, steps);
-  Release(1);
+  pointer_->Drag(x, y, dx, dy, steps);
 }
 
 void Desktop::Glide(int x, int y, int dx, int dy, int steps) {
-  for (int i = 1; i <= steps; ++i) {
-    MovePointer(x + dx * i / steps, y + dy * i / steps);
-    std::this_thread::sleep_for(20ms);
-  }
+  pointer_->Glide(x, y, dx, dy, steps);
 }
 
 // --- the window manager's view ---
@@ -481,10 +421,12 @@ platform::Image Desktop::Screenshot(int x, int y, int width, int height) const {
   XImage* image = XGetImage(x_->display, x_->root, left, top, static_cast<unsigned>(right - left),
                             static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
   if (image == nullptr) return shot;
-  const auto format = FormatOf(x_->display);
+  Visual* visual = XDefaultVisual(x_->display, XDefaultScreen(x_->display));
+  const test_fixture::ScreenColours colours(visual->red_mask, visual->green_mask,
+                                            visual->blue_mask);
   for (int py = top; py < bottom; ++py) {
     for (int px = left; px < right; ++px) {
-      shot.set(px - x, py - y, format.Unpack(XGetPixel(image, px - left, py - top)));
+      shot.set(px - x, py - y, colours.Unpack(XGetPixel(image, px - left, py - top)));
     }
   }
   XDestroyImage(image);
@@ -700,10 +642,10 @@ int Desktop::NewWindows() {
 void Desktop::StopServer() {
   // Our own connection goes first, cleanly: Xlib ends a process whose
   // connection breaks.
+  pointer_.reset();
   XCloseDisplay(x_->display);
   x_->display = nullptr;
-  server_.Signal(SIGKILL);
-  server_.WaitExit(5s);
+  server_->Kill();
 }
 
 void Desktop::RunSimpleWindowManager(int dropped, std::chrono::milliseconds slowness) {

@@ -15,10 +15,18 @@
 
 #include "platform/image.h"
 #include "platform/win_types.h"
-#include "tests/x11/child.h"
+#include "tests/fixture/child.h"
+#include "tests/fixture/wait.h"
+#include "tests/fixture/xtest_pointer.h"
+#include "tests/fixture/xvfb.h"
 #include "tests/x11/window_manager.h"
 
 namespace tobbelin_x11 {
+
+using test_fixture::Child;
+using test_fixture::ChildOptions;
+using test_fixture::WaitUntil;
+using namespace std::chrono_literals;
 
 // X ids as Xlib has them; Xlib's own headers stay out of the tests (their
 // macros clash with GoogleTest's names).
@@ -166,7 +174,8 @@ class Desktop {
 
   std::filesystem::path folder_;
   WindowManager manager_;
-  Child server_;
+  std::unique_ptr<test_fixture::Xvfb> server_;
+  std::unique_ptr<test_fixture::XTestPointer> pointer_;
   std::vector<Child> windowManager_;
   std::string displayName_;
   std::unique_ptr<Connection> x_;

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "tests/fixture/wait.h"
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
-#include "tests/x11/wait.h"
 #include "watcher/eye_maths.h"
 
 namespace tobbelin_x11 {

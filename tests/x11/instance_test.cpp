@@ -16,9 +16,10 @@
 #include <list>
 #include <string>
 
+#include "tests/fixture/ci.h"
+#include "tests/fixture/wait.h"
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_x11 {
 namespace {
@@ -93,10 +94,7 @@ bool Locked(const std::string& path) {
 
 TEST(InstanceTest, ALockFileMadeAndHeldByAnotherUserDoesNotStopTheStart) {
   if (::geteuid() != 0) {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe)
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") {
-      FAIL() << "CI runs as root, which may act as another user";
-    }
+    if (test_fixture::OnCi()) FAIL() << "CI runs as root, which may act as another user";
     GTEST_SKIP() << "only root may act as another user";
   }
   constexpr uid_t kNobody = 65534;

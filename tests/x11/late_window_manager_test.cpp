@@ -2,9 +2,9 @@
 // window manager that is still starting drops map requests.
 #include <gtest/gtest.h>
 
+#include "tests/fixture/wait.h"
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_x11 {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/forms.h"
+#include "tests/fixture/wait.h"
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_x11 {
 namespace {

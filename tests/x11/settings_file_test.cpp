@@ -8,14 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/fixture/wait.h"
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_x11 {
 namespace {
@@ -37,10 +39,11 @@ void DoubleClickAt(Desktop& desktop, platform::POINT at) {
   desktop.DoubleClick();
 }
 
-// Starts the program on `desktop`, checks where its window stands, then
-// double-clicks it and checks that it ended.
-void StartPlaceAndEnd(Desktop& desktop, Companion& companion, platform::POINT expected) {
-  Child& run = companion.Start();
+// Starts the program on `desktop` (under `wrapper`, if any), checks where its
+// window stands, then double-clicks it and checks that it ended.
+void StartPlaceAndEnd(Desktop& desktop, Companion& companion, platform::POINT expected,
+                      const std::vector<std::string>& wrapper = {}) {
+  Child& run = companion.Start(wrapper);
   const WindowId window = companion.WaitForWindow();
   ASSERT_NE(window, 0u);
   const platform::POINT at = desktop.Position(window);
@@ -118,35 +121,90 @@ INSTANTIATE_TEST_SUITE_P(
                 "[Ferrowind Tobbelin]\r\nTop=1230\r\nLeft=1230\r\n"}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(UnwritableSettings, AFolderInPlaceOfTheFile) {
-  Desktop desktop;
-  Companion companion(&desktop);
-  std::filesystem::create_directory(companion.SettingsPath());
-  StartPlaceAndEnd(desktop, companion, kCentred);
-  EXPECT_TRUE(std::filesystem::is_directory(companion.SettingsPath()));
+// What the folder beside the executable holds but the executable: each
+// entry's bytes, or "<folder>".
+std::map<std::string, std::string> BesideTheExecutable(const Companion& companion) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(companion.AppFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "tobbelin") continue;
+    entries[name] = entry.is_directory() ? "<folder>" : ReadFile(entry.path()).value_or("?");
+  }
+  return entries;
 }
 
-TEST(UnwritableSettings, AReadOnlyFileIsReadAndLeftAlone) {
-  Desktop desktop;
-  Companion companion(&desktop);
-  const std::string text = "[Ferrowind Tobbelin]\r\nTop=601\r\nLeft=901\r\n";
-  companion.WriteSettings(text);
-  ::chmod(companion.SettingsPath().c_str(), 0444);
-  StartPlaceAndEnd(desktop, companion, {60, 40});
-  EXPECT_EQ(companion.Settings(), text);
-  // The position went to the user's own copy.
-  EXPECT_EQ(ReadFile(companion.UserCopyPath()), "[Ferrowind Tobbelin]\r\nTop=600\r\nLeft=900\r\n");
+// Settings the program may not write. It starts where they say, a double-click
+// still ends it, the file stays as it was and nothing is left beside it; the
+// position goes to the user's own copy only where this user may not write.
+struct Unwritable {
+  const char* name;
+  std::optional<std::string> before;  // the settings file; nothing: none
+  void (*barrier)(const Companion&);  // what keeps the program from writing
+  std::vector<std::string> wrapper;   // what the program runs under
+  platform::POINT position;
+  std::map<std::string, std::string> after;  // BesideTheExecutable afterwards
+  std::optional<std::string> userCopy;
+};
+
+void PrintTo(const Unwritable& settings, std::ostream* out) {
+  *out << settings.name;
 }
 
-TEST(UnwritableSettings, AReadOnlyFolderGetsNoFileAndItsUserACopy) {
+const std::string kSettings601 = "[Ferrowind Tobbelin]\r\nTop=601\r\nLeft=901\r\n";
+// Other sections make the file larger than the process may write.
+const std::string kLargeSettings = kSettings601 + "[Notes]\r\n" + std::string(300, 'n') + "=1\r\n";
+
+class UnwritableSettingsTest : public ::testing::TestWithParam<Unwritable> {};
+
+TEST_P(UnwritableSettingsTest, StartsEndsAndLeavesTheFileAsItWas) {
+  const Unwritable& c = GetParam();
   Desktop desktop;
   Companion companion(&desktop);
-  ::chmod(companion.AppFolder().c_str(), 0555);
-  StartPlaceAndEnd(desktop, companion, kCentred);
-  EXPECT_FALSE(companion.Settings().has_value());
-  EXPECT_EQ(ReadFile(companion.UserCopyPath()), "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n");
-  ::chmod(companion.AppFolder().c_str(), 0755);
+  if (c.before) companion.WriteSettings(*c.before);
+  c.barrier(companion);
+  StartPlaceAndEnd(desktop, companion, c.position, c.wrapper);
+  EXPECT_EQ(BesideTheExecutable(companion), c.after);
+  EXPECT_EQ(ReadFile(companion.UserCopyPath()), c.userCopy);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Barriers, UnwritableSettingsTest,
+    ::testing::Values(Unwritable{"a_folder_in_place_of_the_file",
+                                 std::nullopt,
+                                 [](const Companion& companion) {
+                                   std::filesystem::create_directory(companion.SettingsPath());
+                                 },
+                                 {},
+                                 kCentred,
+                                 {{"tobbelin.ini", "<folder>"}},
+                                 std::nullopt},
+                      Unwritable{"a_read_only_file",
+                                 kSettings601,
+                                 [](const Companion& companion) {
+                                   ::chmod(companion.SettingsPath().c_str(), 0444);
+                                 },
+                                 {},
+                                 {60, 40},
+                                 {{"tobbelin.ini", kSettings601}},
+                                 "[Ferrowind Tobbelin]\r\nTop=600\r\nLeft=900\r\n"},
+                      Unwritable{"a_read_only_folder",
+                                 std::nullopt,
+                                 [](const Companion& companion) {
+                                   ::chmod(companion.AppFolder().c_str(), 0555);
+                                 },
+                                 {},
+                                 kCentred,
+                                 {},
+                                 "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n"},
+                      // Past the size limit a write fails half way: the old file stays whole.
+                      Unwritable{"a_write_that_cannot_complete",
+                                 kLargeSettings,
+                                 [](const Companion& /*companion*/) {},
+                                 {"/usr/bin/prlimit", "--fsize=200"},
+                                 {60, 40},
+                                 {{"tobbelin.ini", kLargeSettings}},
+                                 std::nullopt}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // The executable in a folder its user may not write, as an installed package
 // is: the position goes to the user's own copy and comes back from it.
@@ -192,28 +250,6 @@ TEST(SystemWideInstall, WithoutShippedDefaultsTheUsersCopyIsTheirsAlone) {
   ASSERT_EQ(::stat(companion.UserCopyPath().parent_path().c_str(), &folder), 0);
   EXPECT_EQ(file.st_mode & 0777, 0600u);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
-}
-
-TEST(UnwritableSettings, AWriteThatCannotCompleteLeavesTheOldFileWhole) {
-  Desktop desktop;
-  Companion companion(&desktop);
-  // Other sections make the file larger than the process may write.
-  const std::string text = "[Ferrowind Tobbelin]\r\nTop=601\r\nLeft=901\r\n[Notes]\r\n" +
-                           std::string(300, 'n') + "=1\r\n";
-  companion.WriteSettings(text);
-  Child& run = companion.Start({"/usr/bin/prlimit", "--fsize=200"});
-  const WindowId window = companion.WaitForWindow();
-  ASSERT_NE(window, 0u);
-  const platform::POINT at = desktop.Position(window);
-  DoubleClickAt(desktop, {at.x + kLeftEye.x, at.y + kLeftEye.y});
-  EXPECT_TRUE(run.WaitExit(3s).has_value()) << companion.Output();
-  EXPECT_EQ(companion.Settings(), text);
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator(companion.AppFolder())) {
-    ++files;
-  }
-  EXPECT_EQ(files, 2);  // the executable and the settings file: no leftovers
 }
 
 TEST(LinkedSettings, ALinkToAFileNotYetMadeStaysALinkAndTheFileIsMadeThere) {

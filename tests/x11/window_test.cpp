@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/fixture/wait.h"
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
-#include "tests/x11/wait.h"
 
 namespace tobbelin_x11 {
 namespace {

@@ -14,10 +14,10 @@
 #include <thread>
 #include <utility>
 
+#include "tests/fixture/wait.h"
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
-#include "tests/x11/wait.h"
 #include "tests/x11/window_manager.h"
 #include "watcher/eye_maths.h"
 

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 
+#include "tests/fixture/ci.h"
+
 namespace {
 
 using platform::x11::InstanceLock;
@@ -111,10 +113,7 @@ TEST_F(InstanceLockTest, WhatIsFoundAtThePath) {
 
 TEST_F(InstanceLockTest, AFileOfAnotherUserIsNotOurs) {
   if (::geteuid() != 0) {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe)
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") {
-      FAIL() << "CI runs as root, which may give a file away";
-    }
+    if (test_fixture::OnCi()) FAIL() << "CI runs as root, which may give a file away";
     GTEST_SKIP() << "only root may give a file to another user";
   }
   constexpr uid_t kNobody = 65534;

@@ -1,7 +1,10 @@
-// Colours into the pixel values of the visuals X servers offer, and back.
+// Colours into the pixel values of the visuals X servers offer, and back as
+// the tests read the screen.
 #include "platform/x11/pixel_format.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/fixture/screen_colours.h"
 
 namespace {
 
@@ -21,7 +24,8 @@ TEST_P(PixelFormatTest, PacksAndUnpacks) {
   const Case& c = GetParam();
   const PixelFormat format(c.red, c.green, c.blue);
   EXPECT_EQ(format.Pack(c.colour), c.pixel);
-  EXPECT_EQ(format.Unpack(c.pixel), c.colour);
+  const test_fixture::ScreenColours screen(c.red, c.green, c.blue);
+  EXPECT_EQ(screen.Unpack(c.pixel), c.colour);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,17 +1,19 @@
-// The Windows calls of System given their effects from a few window
-// primitives, for backends whose system has no such calls (X11, headless).
+// The Windows calls given their effects from a few window primitives, for
+// window systems that have no such calls (X11, headless): a backend derives
+// from both WindowSystem and EmulatedCalls and supplies the primitives.
 // Regions are Region objects behind handles; the settings file and the
-// long-path call work on POSIX files, taking '\' as a path separator.
+// long-path call work on POSIX files (platform/posix/), taking '\' as a path
+// separator.
 #pragma once
 
 #include <map>
 
 #include "platform/region.h"
-#include "platform/system.h"
+#include "platform/windows_calls.h"
 
-namespace platform::posix {
+namespace platform::emulated {
 
-class EmulatedSystem : public System {
+class EmulatedCalls : public WindowsCalls {
  public:
   std::int32_t SetWindowPos(Hwnd window, Hwnd insertAfter, std::int32_t x, std::int32_t y,
                             std::int32_t cx, std::int32_t cy, std::uint32_t flags) override;
@@ -38,7 +40,11 @@ class EmulatedSystem : public System {
  protected:
   // The primitives behind the calls above.
   virtual bool IsWindow(Hwnd window) = 0;
-  virtual SIZE FormWindowSize(Hwnd window) = 0;
+  // The window's top-left corner and its size, screen pixels.
+  virtual POINT WindowPosition(Hwnd window) = 0;
+  virtual SIZE WindowSize(Hwnd window) = 0;
+  // Moves the window's top-left corner to (x, y), screen pixels.
+  virtual void MoveWindow(Hwnd window, int x, int y) = 0;
   virtual void MakeTopmost(Hwnd window, bool activate) = 0;
   virtual POINT PointerPosition() = 0;
   // The window's shape from now on; nullptr gives back the whole rectangle.
@@ -53,4 +59,4 @@ class EmulatedSystem : public System {
   Hrgn nextRegion_ = 0x100;
 };
 
-}  // namespace platform::posix
+}  // namespace platform::emulated

@@ -1,14 +1,12 @@
-// The one interface between the program and the operating system.
+// The window system the form runtime runs on: one table of operations that
+// each backend fills (x11/, win32/, and headless/ for tests). The form
+// runtime needs nothing else of a system: the application object, the
+// screen, its windows and their pictures, timers and the message loop.
 //
-// Two layers in one class:
-//  - the Windows calls the program makes by name (SetWindowPos, CreateRectRgn,
-//    GetPrivateProfileStringA, ...). The Windows backend forwards them to the
-//    real functions; elsewhere EmulatedSystem gives them the same effects from
-//    the window primitives below.
-//  - the window primitives the form runtime needs: create a window, move and
-//    show it, put a finished picture on it, timers, the pointer, the screen,
-//    the application object, the message loop.
-// Every method may raise platform::Failure when the call cannot be made.
+// A backend also offers the Windows calls the program makes by name
+// (windows_calls.h): Windows forwards them to its own functions, the other
+// backends emulate them on these same windows (emulated/).
+// Every operation may raise platform::Failure when it cannot be carried out.
 #pragma once
 
 #include <cstdint>
@@ -48,34 +46,14 @@ class EventSink {
   virtual void OnWindowGone(Hwnd window) = 0;
 };
 
-class System {
+class WindowsCalls;
+
+class WindowSystem {
  public:
-  virtual ~System() = default;
+  virtual ~WindowSystem() = default;
 
-  // --- Windows user interface ---
-  virtual std::int32_t SetWindowPos(Hwnd window, Hwnd insertAfter, std::int32_t x, std::int32_t y,
-                                    std::int32_t cx, std::int32_t cy, std::uint32_t flags) = 0;
-  virtual std::int32_t GetWindowRect(Hwnd window, RECT* rect) = 0;
-  virtual std::int32_t GetCursorPos(POINT* point) = 0;
-  virtual std::int32_t SetWindowRgn(Hwnd window, Hrgn region, std::int32_t redraw) = 0;
-  virtual std::int32_t ReleaseCapture() = 0;
-  virtual std::intptr_t SendMessageA(Hwnd window, std::uint32_t message, std::uintptr_t wParam,
-                                     std::intptr_t lParam) = 0;
-
-  // --- Windows graphics ---
-  virtual Hrgn CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
-                             std::int32_t bottom) = 0;
-  virtual std::int32_t CombineRgn(Hrgn destination, Hrgn source1, Hrgn source2,
-                                  std::int32_t mode) = 0;
-  virtual std::int32_t DeleteObject(Hrgn object) = 0;
-
-  // --- Windows kernel (ANSI forms) ---
-  virtual std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
-                                                 const char* defaultValue, char* buffer,
-                                                 std::uint32_t size, const char* file) = 0;
-  virtual std::int32_t WritePrivateProfileStringA(const char* section, const char* key,
-                                                  const char* value, const char* file) = 0;
-  virtual std::uint32_t GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) = 0;
+  // The Windows calls the program makes by name, on this system's windows.
+  virtual WindowsCalls& Api() = 0;
 
   // --- application object and screen ---
   // True when another copy of this program already runs. Asked once, at start;
@@ -85,9 +63,8 @@ class System {
   virtual std::string AppFolder() = 0;
   // The executable's file name without its extension.
   virtual std::string AppExeName() = 0;
-  // The primary monitor's size, pixels.
+  // The primary monitor's width, pixels.
   virtual int ScreenWidthPixels() = 0;
-  virtual int ScreenHeightPixels() = 0;
   // Twips per pixel: 15 at the usual 96 dots per inch.
   virtual int TwipsPerPixel() { return 15; }
 
@@ -116,14 +93,9 @@ class System {
   virtual int RunMessageLoop() = 0;
   // Ends the program at once: no further event is delivered.
   virtual void Quit() = 0;
-
-  // The form runtime tells the backend what it draws, where the backend
-  // wants to know (a recorder for tests); others pay nothing for it.
-  virtual bool NotesDrawing() const { return false; }
-  virtual void NoteDrawing(const std::string& /*call*/) {}
 };
 
 // The backend this executable is built with (X11 on Linux, Win32 on Windows).
-std::unique_ptr<System> CreateNativeSystem();
+std::unique_ptr<WindowSystem> CreateNativeSystem();
 
 }  // namespace platform
