@@ -36,6 +36,7 @@ class Image {
   Colour at(int x, int y) const { return pixels_[Index(x, y)]; }
   void set(int x, int y, Colour c) { pixels_[Index(x, y)] = c; }
   const std::vector<Colour>& pixels() const { return pixels_; }
+  std::vector<Colour>& pixels() { return pixels_; }
 
   // Copies `source` with its top-left pixel at (x, y), clipped to this image.
   void Draw(const Image& source, int x, int y);
@@ -64,7 +65,24 @@ template <class UnderFn>
 void FillCircle(Image& image, double cx, double cy, double radius, Colour fill, Colour rim,
                 UnderFn&& below);
 
+// How much of a pixel a filled circle with a one-pixel rim covers, as blend
+// weights from 0 (nothing) to 256 (all): `outer` the circle with its rim,
+// `inner` the inside of the rim.
+struct Cover {
+  std::uint16_t outer = 0;
+  std::uint16_t inner = 0;
+};
+// The cover of the pixel whose centre lies (dx, dy) from the circle's centre;
+// none when the circle does not touch it. Full within radius - 0.5 of the
+// centre, nothing beyond radius + 0.5, linear between.
+std::optional<Cover> CoverAt(double dx, double dy, double radius);
+// A touched pixel: `under` with the rim blended over it, then the fill.
+Colour Paint(Colour under, Cover cover, Colour fill, Colour rim);
+
+// `over` on `under`, `coverage` from 0 to 1 (in 1/256ths).
 Colour Blend(Colour under, Colour over, double coverage);
+// The same with the weight in 256ths: 0 gives `under`, 256 `over`.
+Colour Mix(Colour under, Colour over, int weight);
 
 }  // namespace platform
 
