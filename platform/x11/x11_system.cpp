@@ -9,11 +9,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/posix/files.h"
 #include "platform/x11/error_kinds.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/xwayland.h"
@@ -157,11 +157,11 @@ bool X11System::PreviousInstance() {
 }
 
 std::string X11System::AppFolder() {
-  return std::filesystem::path(executable_).parent_path().string();
+  return posix::FolderOf(executable_);
 }
 
 std::string X11System::AppExeName() {
-  return std::filesystem::path(executable_).stem().string();
+  return posix::StemOf(executable_);
 }
 
 RECT X11System::Primary() {
