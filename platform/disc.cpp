@@ -13,18 +13,35 @@ Disc::Disc(double radius, double fx, double fy) : radius_(radius), fx_(fx), fy_(
   const int bottom = static_cast<int>(std::ceil(fy + radius + 1.0));
   const int left = static_cast<int>(std::floor(fx - radius - 1.0));
   const int right = static_cast<int>(std::ceil(fx + radius + 1.0));
+  covers_.reserve(static_cast<std::size_t>(right - left + 1) *
+                  static_cast<std::size_t>(bottom - top_ + 1));
+  runs_.reserve(static_cast<std::size_t>(bottom - top_ + 1));
+  // Squared distances safely beyond the edge (nothing) and safely within it
+  // (all): those pixels need no root. Only the few near the edge are worked
+  // out by CoverAt, so that every cover is the one it gives.
+  constexpr double kMargin = 1e-9;
+  const double outside = (radius + 0.5) * (radius + 0.5) * (1 + kMargin);
+  const double inside = radius > 1.5 ? (radius - 1.5) * (radius - 1.5) * (1 - kMargin) : -1.0;
   for (int y = top_; y <= bottom; ++y) {
     // The pixel (x, y) of the drawing lies (x - cx, y - cy) from the centre,
     // which is (column - fx, row - fy) exactly: the same covers as the
     // circle worked out at its place.
     Stored run{0, 0, covers_.size()};
+    const double dy = y - fy;
     for (int x = left; x <= right; ++x) {
-      const std::optional<Cover> cover = CoverAt(x - fx, y - fy, radius);
-      if (!cover) continue;
+      const double dx = x - fx;
+      const double squared = dx * dx + dy * dy;
+      if (squared > outside) continue;
+      Cover cover{256, 256};
+      if (!(squared < inside)) {
+        const std::optional<Cover> near = CoverAt(dx, dy, radius);
+        if (!near) continue;
+        cover = *near;
+      }
       if (run.length == 0) run.left = x;
       // Distances grow away from the centre, so the touched pixels of a row
       // lie next to each other.
-      covers_.push_back(*cover);
+      covers_.push_back(cover);
       ++run.length;
     }
     runs_.push_back(run);

@@ -155,7 +155,7 @@ class Form {
 
   bool Loaded() const { return hwnd_ != 0; }
   // What the window shows now (after the last finished event).
-  const Image& Shown() const { return canvas_.shown(); }
+  const Image& Shown() { return canvas_.shown(); }
 
  protected:
   virtual void Form_Load() {}

@@ -27,16 +27,6 @@ int Weight(double coverage) {
 
 }  // namespace
 
-Colour Mix(Colour under, Colour over, int weight) {
-  if (weight >= 256) return over;
-  if (weight <= 0) return under;
-  auto mix = [weight](std::uint8_t a, std::uint8_t b) {
-    return static_cast<std::uint8_t>((a * (256 - weight) + b * weight + 128) >> 8);
-  };
-  return Rgb(mix(Red(under), Red(over)), mix(Green(under), Green(over)),
-             mix(Blue(under), Blue(over)));
-}
-
 Colour Blend(Colour under, Colour over, double coverage) {
   return Mix(under, over, Weight(coverage));
 }
@@ -48,10 +38,6 @@ std::optional<Cover> CoverAt(double dx, double dy, double radius) {
   const double inner = std::clamp(radius - 0.5 - d, 0.0, 1.0);
   return Cover{static_cast<std::uint16_t>(Weight(outer)),
                static_cast<std::uint16_t>(Weight(inner))};
-}
-
-Colour Paint(Colour under, Cover cover, Colour fill, Colour rim) {
-  return Mix(Mix(under, rim, cover.outer), fill, cover.inner);
 }
 
 std::optional<Image> DecodeBmp(std::span<const std::uint8_t> file) {

@@ -76,13 +76,32 @@ struct Cover {
 // none when the circle does not touch it. Full within radius - 0.5 of the
 // centre, nothing beyond radius + 0.5, linear between.
 std::optional<Cover> CoverAt(double dx, double dy, double radius);
-// A touched pixel: `under` with the rim blended over it, then the fill.
-Colour Paint(Colour under, Cover cover, Colour fill, Colour rim);
 
 // `over` on `under`, `coverage` from 0 to 1 (in 1/256ths).
 Colour Blend(Colour under, Colour over, double coverage);
-// The same with the weight in 256ths: 0 gives `under`, 256 `over`.
-Colour Mix(Colour under, Colour over, int weight);
+
+// The same with the weight in 256ths: 0 gives `under`, 256 `over`. Inline:
+// every edge pixel of every circle is mixed.
+inline Colour Mix(Colour under, Colour over, int weight) {
+  if (weight >= 256) return over;
+  if (weight <= 0) return under;
+  // Each channel (a * (256 - weight) + b * weight + 128) >> 8; red and blue
+  // side by side in one multiplication, 16 bits apart, which they never
+  // outgrow.
+  const auto w = static_cast<std::uint32_t>(weight);
+  constexpr std::uint32_t kRedBlue = 0x00FF00FF;
+  constexpr std::uint32_t kGreen = 0x0000FF00;
+  const std::uint32_t redBlue =
+      (((under & kRedBlue) * (256 - w) + (over & kRedBlue) * w + 0x00800080) >> 8) & kRedBlue;
+  const std::uint32_t green =
+      ((((under & kGreen) >> 8) * (256 - w) + ((over & kGreen) >> 8) * w + 0x80) & 0xFF00);
+  return redBlue | green;
+}
+
+// A touched pixel: `under` with the rim blended over it, then the fill.
+inline Colour Paint(Colour under, Cover cover, Colour fill, Colour rim) {
+  return Mix(Mix(under, rim, cover.outer), fill, cover.inner);
+}
 
 }  // namespace platform
 

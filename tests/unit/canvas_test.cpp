@@ -108,6 +108,29 @@ TEST(Canvas, DrawsThePixelsOfThePlainDrawingAndReportsExactlyWhatChanged) {
       {{Layer::Shown, 12.6, 30.3, 6, kFill, kRim}, {Layer::Kept, 45.5, 30.5, 7, 0x00FF00, kRim}},
       {{Layer::Shown, 45.5, 30.5, 9, kFill, kRim}, {Layer::Shown, 46.5, 29.5, 7, 0xFFFFFF, kRim}},
       {{Layer::Shown, 45.5, 30.5, 9, kFill, kRim}, {Layer::Shown, 46.5, 29.5, 7, 0xFFFFFF, kRim}},
+      // The last event's figures again, then: fewer of them, none, one more,
+      // one changed last, one changed first, the kept image, and a figure
+      // that sticks out of those before it.
+      {{Layer::Shown, 45.5, 30.5, 9, kFill, kRim}},
+      {},
+      {{Layer::Shown, 20, 15, 9, 0x80C0FF, 0x80C0FF}, {Layer::Shown, 22.4, 12.7, 5, kFill, kRim}},
+      {{Layer::Shown, 20, 15, 9, 0x80C0FF, 0x80C0FF},
+       {Layer::Shown, 22.4, 12.7, 5, kFill, kRim},
+       {Layer::Shown, 40, 15, 9, 0x80C0FF, 0x80C0FF}},
+      {{Layer::Shown, 20, 15, 9, 0x80C0FF, 0x80C0FF},
+       {Layer::Shown, 22.4, 12.7, 5, kFill, kRim},
+       {Layer::Shown, 40.5, 15, 9, 0x80C0FF, 0x80C0FF}},
+      {{Layer::Shown, 20, 15, 9, 0x80C0FF, 0x80C0FF},
+       {Layer::Shown, 22.4, 12.7, 5, kFill, kRim},
+       {Layer::Shown, 40.5, 15, 9, 0x80C0FF, 0x80C0FF}},
+      {{Layer::Shown, 21, 15, 9, 0x80C0FF, 0x80C0FF},
+       {Layer::Shown, 22.4, 12.7, 5, kFill, kRim},
+       {Layer::Shown, 40.5, 15, 9, 0x80C0FF, 0x80C0FF}},
+      {{Layer::Shown, 21, 15, 9, 0x80C0FF, 0x80C0FF}, {Layer::Kept, 5, 5, 3, 0x00FF00, kRim}},
+      {{Layer::Shown, 21, 15, 9, 0x80C0FF, 0x80C0FF}, {Layer::Shown, 26.3, 11.6, 5, kFill, kRim}},
+      {{Layer::Shown, 21, 15, 9, 0x80C0FF, 0x80C0FF}, {Layer::Shown, 26.3, 11.6, 5, kFill, kRim}},
+      {{Layer::Shown, 21, 15, 9, 0x80C0FF, 0x80C0FF}, {Layer::Shown, 17.9, 18.2, 5, kFill, kRim}},
+      {{Layer::Shown, 21, 15, 9, 0x80C0FF, 0x80C0FF}, {Layer::Shown, 100, 100, 5, kFill, kRim}},
   };
   Canvas canvas(60, 40, kWhite);
   PlainSurface plain(60, 40, kWhite);
