@@ -59,13 +59,12 @@ void WindowImage::Present(const Image& image, const RECT& changed) {
     for (int r = 0; r < rows; ++r) {
       auto* row = reinterpret_cast<std::uint32_t*>(band_->data + static_cast<std::ptrdiff_t>(r) *
                                                                      band_->bytes_per_line);
-      for (int x = x0; x < x1; ++x) {
-        const unsigned long packed = format_.Pack(image.at(x, top + r));
-        if (direct) {
-          row[x] = static_cast<std::uint32_t>(packed);
-        } else {
-          XPutPixel(band_, x, r, packed);
-        }
+      const Colour* source = &image.pixels()[static_cast<std::size_t>(top + r) *
+                                             static_cast<std::size_t>(image.width())];
+      if (direct) {
+        for (int x = x0; x < x1; ++x) row[x] = static_cast<std::uint32_t>(format_.Pack(source[x]));
+      } else {
+        for (int x = x0; x < x1; ++x) XPutPixel(band_, x, r, format_.Pack(source[x]));
       }
     }
     XPutImage(display_, pixmap_, gc_, band_, x0, 0, x0, top, w, static_cast<unsigned>(rows));
