@@ -424,6 +424,14 @@ POINT X11System::PointerPosition() {
       return {root->x - origin.left, root->y - origin.top};
     }
   }
+  const RECT origin = Primary();
+  if (pointerLine_) {
+    if (const std::optional<POINT> root =
+            pointerLine_->Position(static_cast<std::uint32_t>(root_))) {
+      return {root->x - origin.left, root->y - origin.top};
+    }
+    pointerLine_.reset();
+  }
   Window rootReturn = 0;
   Window child = 0;
   int x = 0;
@@ -432,7 +440,6 @@ POINT X11System::PointerPosition() {
   int windowY = 0;
   unsigned int mask = 0;
   XQueryPointer(display_, root_, &rootReturn, &child, &x, &y, &windowX, &windowY, &mask);
-  const RECT origin = Primary();
   return {x - origin.left, y - origin.top};
 }
 
@@ -612,9 +619,15 @@ int X11System::RunMessageLoop() {
   // XWayland sees the pointer only over X11 windows; a helper of the
   // compositor may tell where it is elsewhere.
   if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect();
+  pointerLine_ = PointerLine::Open(XDisplayString(display_));
   const int fd = XConnectionNumber(display_);
+  // The request after the last that went out.
+  unsigned long unsent = 0;
   while (!quit_) {
-    while (!quit_ && XPending(display_) > 0) {
+    // What Xlib has read already; the connection itself is read only when
+    // the poll below says something came, so a tick that brings nothing
+    // costs no read.
+    while (!quit_ && XEventsQueued(display_, QueuedAlready) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
       Handle(event);
@@ -627,13 +640,21 @@ int X11System::RunMessageLoop() {
       if (sink_ != nullptr) sink_->OnTimer(due->window, due->id);
       continue;  // events that came meanwhile go first
     }
-    XFlush(display_);
+    // Requests made since the last flush go out before the wait; a tick that
+    // changed nothing made none, and flushes nothing.
+    if (XNextRequest(display_) != unsent) {
+      XFlush(display_);  // which reads what came, too
+      unsent = XNextRequest(display_);
+      continue;
+    }
     int timeout = timers_.MillisUntilNext(now).value_or(-1);
     pollfd wait[2] = {{fd, POLLIN, 0}, {-1, 0, 0}};
     if (compositor_) wait[1] = compositor_->PollEntry(timeout);
     ::poll(wait, compositor_ ? 2 : 1, timeout);
+    if (wait[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
     if (compositor_) compositor_->Dispatch(wait[1].revents);
   }
+  pointerLine_.reset();
   FinishMoves();
   XFlush(display_);
   return 0;

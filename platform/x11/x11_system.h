@@ -16,6 +16,7 @@
 #include "platform/x11/click_tracker.h"
 #include "platform/x11/compositor_pointer.h"
 #include "platform/x11/instance_lock.h"
+#include "platform/x11/pointer_line.h"
 #include "platform/x11/timer_schedule.h"
 #include "platform/x11/window_image.h"
 #include "platform/x11/wm_properties.h"
@@ -139,6 +140,8 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   bool quit_ = false;
   // Under XWayland, while the loop runs: the pointer as the compositor sees it.
   std::unique_ptr<CompositorPointer> compositor_;
+  // While the loop runs: the pointer asked on a connection of its own.
+  std::unique_ptr<PointerLine> pointerLine_;
 };
 
 }  // namespace platform::x11
