@@ -137,6 +137,11 @@ class WineTest : public testing::Test {
     }
     desktop().ReleaseAll();  // a failed drag stops with the button down
     programs_.clear();
+    // Wine takes the window of a stopped program down in its own time; the
+    // next test must not find it still on the screen and take it for its own.
+    EXPECT_TRUE(
+        WaitUntil([&] { return desktop().VisibleWindows(kWmClass).empty(); }, milliseconds(10000)))
+        << "a window of an ended program stayed on the screen";
     for (const ::Window window : others_) desktop().ClosePlainWindow(window);
   }
 
@@ -506,7 +511,8 @@ TEST_F(WineTest, ClosedFromOutsideEndsWithoutSavingAndTheNextStartRuns) {
   Child& program = Start(folder);
   ASSERT_TRUE(WaitForHead());
   // As a task manager closes a window: WM_CLOSE, then WM_DESTROY.
-  EXPECT_EQ(run->wine.RunTool({run->probe, "close", kWindowClass}, folder / "probe.log"), 0);
+  EXPECT_EQ(run->wine.RunTool({run->probe, "close", kWindowClass}, folder / "probe.log"), 0)
+      << ReadFile(folder / "probe.log");
   EXPECT_EQ(program.WaitExit(milliseconds(10000)), platform::kExitNoWindowLeft);
   EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
   EXPECT_FALSE(std::filesystem::exists(folder / "tobbelin.ini"));
