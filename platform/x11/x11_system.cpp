@@ -523,7 +523,9 @@ void X11System::OnPress(const XButtonEvent& press) {
   if (button == 0 || (move_ && button != 1)) return;
   if (Find(static_cast<Hwnd>(press.window)) == nullptr || sink_ == nullptr) return;
   const auto hwnd = static_cast<Hwnd>(press.window);
-  if (clicks_.Press(button, static_cast<std::uint32_t>(press.time), press.x_root, press.y_root)) {
+  // Close enough for a double-click: the same distance on every screen.
+  const POINT at = scale_.ToPixels(POINT{press.x_root, press.y_root});
+  if (clicks_.Press(button, static_cast<std::uint32_t>(press.time), at.x, at.y)) {
     sink_->OnDblClick(hwnd);
     return;
   }
