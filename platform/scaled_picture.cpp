@@ -234,6 +234,16 @@ Region Outline(const Image& picture, Colour key) {
   return region;
 }
 
+// Whether `r` is a better rendering to make a picture for `scale` from than
+// `than`: one above the scale is (downsampling keeps detail), the nearest of
+// those; else the largest.
+bool Nearer(const Rendering& r, const Rendering* than, double scale) {
+  if (than == nullptr) return true;
+  const bool above = r.scale > scale;
+  if (above != (than->scale > scale)) return above;
+  return above ? r.scale < than->scale : r.scale > than->scale;
+}
+
 }  // namespace
 
 Image ResampleKeyed(const Image& source, double sourceScale, double targetScale, int width,
@@ -256,14 +266,7 @@ Image PictureAtScale(std::span<const Rendering> renderings, DeviceScale scale, i
     if (r.image == nullptr) continue;
     if (r.scale == scale.factor()) return *r.image;
     if (r.scale == 1) one = r.image;
-    const bool above = r.scale > scale.factor();
-    if (chosen == nullptr) {
-      chosen = &r;
-    } else if (above && (chosen->scale < scale.factor() || r.scale < chosen->scale)) {
-      chosen = &r;  // nearer above, or the first one above
-    } else if (!above && chosen->scale < scale.factor() && r.scale > chosen->scale) {
-      chosen = &r;  // none above yet: the largest
-    }
+    if (Nearer(r, chosen, scale.factor())) chosen = &r;
   }
   if (chosen == nullptr || chosen->image->width() == 0 || chosen->image->height() == 0) return {};
   const Image& source = *chosen->image;
