@@ -55,7 +55,7 @@ TEST_P(ScaleTest, TheHeadAtTheScreensDensity) {
   Desktop desktop;
   if (d.resources != nullptr) desktop.LoadResources(d.resources);
   Companion companion(&desktop);
-  companion.Start(d.wrapper);
+  Child& program = companion.Start(d.wrapper);
   const WindowId window = companion.WaitForWindow();
   ASSERT_NE(window, 0u);
 
@@ -120,8 +120,7 @@ TEST_P(ScaleTest, TheHeadAtTheScreensDensity) {
   // A double-click stores the place in twips: 15 / s to a pixel here.
   desktop.MovePointer(at.x + static_cast<int>(s * 138), at.y + static_cast<int>(s * 125));
   desktop.DoubleClick();
-  const auto written = [&] { return companion.Settings().has_value(); };
-  ASSERT_TRUE(WaitUntil(written, std::chrono::seconds(3)));
+  EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0);
   EXPECT_EQ(companion.Settings(),
             std::string("[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=") + d.leftTwips + "\r\n");
 }
