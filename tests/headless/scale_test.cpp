@@ -246,6 +246,66 @@ TEST_P(ScaleTest, GoingToAScreenOfAnotherScaleRebuildsTheWindowForIt) {
   }
 }
 
+// A form of its own: where presses land, in its scale.
+class Pressed : public platform::Form {
+ public:
+  Pressed() : platform::Form(Config()) {}
+  float x = -1;
+  float y = -1;
+
+ private:
+  static platform::FormConfig Config() {
+    platform::FormConfig config;
+    config.clientWidth = 20 * 15;  // 20 x 10 pixels of 1/96 inch
+    config.clientHeight = 10 * 15;
+    config.backColor = 0x00FFFFFF;
+    return config;
+  }
+  void Form_MouseDown(std::int16_t, std::int16_t, float px, float py) override {
+    x = px;
+    y = py;
+  }
+};
+
+TEST_F(HeadlessTest, AFormAtAScaleTakesPressesAndKeepsItsDrawingInItsOwnUnits) {
+  system_.SetScale(DeviceScale::Of(2));
+  Pressed& form = runtime_.Instance<Pressed>();
+  form.Show();
+  const platform::Hwnd window = form.hWnd();
+  EXPECT_EQ(system_.Window(window).design.width, 40);
+  // Device pixel (5, 3) is pixel (2, 1) of 1/96 inch; its centre lies a
+  // quarter of that pixel right of and below the pixel's own.
+  const platform::POINT at = system_.Window(window).position;
+  system_.MovePointer(at.x + 5, at.y + 3);
+  system_.PressButton(1);
+  system_.ReleaseButton(1);
+  EXPECT_EQ(form.x, 2.25F);
+  EXPECT_EQ(form.y, 1.25F);
+  form.SetScaleMode(platform::kScaleTwips);
+  system_.PressButton(1);
+  system_.ReleaseButton(1);
+  EXPECT_EQ(form.x, 33.75F);
+  EXPECT_EQ(form.y, 18.75F);
+
+  // Drawn into the kept picture, a disc stays through a change of scale:
+  // centred on pixel (10, 5), radius 3 pixels of 1/96 inch.
+  form.SetScaleMode(platform::kScalePixels);
+  form.SetAutoRedraw(true);
+  form.SetFillColor(0x0000FF);
+  form.Circle(10, 5, 3, 0x0000FF);
+  form.SetAutoRedraw(false);
+  for (const double scale : {3.0, 1.0}) {
+    system_.ChangeScale(window, DeviceScale::Of(scale));
+    const Image& shown = system_.Window(window).image;
+    ASSERT_EQ(shown.width(), static_cast<int>(20 * scale));
+    // The disc's centre, and a pixel 2 of 1/96 inch off it, inside; 4 off, outside.
+    const auto device = [scale](double px) { return static_cast<int>(scale * (px + 0.5)); };
+    EXPECT_EQ(shown.at(device(10), device(5)), 0x0000FFu) << scale;
+    EXPECT_EQ(shown.at(device(12), device(5)), 0x0000FFu) << scale;
+    EXPECT_EQ(shown.at(device(14), device(5)), 0x00FFFFFFu) << scale;
+  }
+}
+
 // A screen 1920 device pixels wide is 28800 / s twips; the head's left edge
 // goes to half that less 2077 twips, in device pixels of 15 / s twips each.
 INSTANTIATE_TEST_SUITE_P(Screens, ScaleTest,
