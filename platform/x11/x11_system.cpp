@@ -14,6 +14,7 @@
 
 #include "platform/failure.h"
 #include "platform/posix/files.h"
+#include "platform/x11/desktop_scale.h"
 #include "platform/x11/error_kinds.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/xwayland.h"
@@ -106,6 +107,8 @@ X11System::X11System(Display* display)
       screen_(XDefaultScreen(display)),
       root_(XRootWindow(display, screen_)),
       atoms_(InternAtoms(display)),
+      // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, before anything runs
+      scale_(DesktopScale(XResourceManagerString(display), std::getenv("GDK_SCALE"))),
       executable_(ExecutablePath()) {
   int event = 0;
   int error = 0;
@@ -236,6 +239,21 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
                  FocusRefusalFor(WindowManagerName(display_, root_, atoms_)));
   window.image = std::make_unique<WindowImage>(display_, id, visual, depth, width, height);
   return static_cast<Hwnd>(id);
+}
+
+void X11System::ResizeFormWindow(Hwnd window, int width, int height) {
+  FormWindow& form = Get(window);
+  form.design.width = std::max(width, 1);
+  form.design.height = std::max(height, 1);
+  const RECT origin = Primary();
+  SetPositionHints(display_, form.id,
+                   {form.askedPosition.x + origin.left, form.askedPosition.y + origin.top},
+                   form.design.width, form.design.height);
+  XResizeWindow(display_, form.id, static_cast<unsigned>(form.design.width),
+                static_cast<unsigned>(form.design.height));
+  form.image = std::make_unique<WindowImage>(display_, form.id, XDefaultVisual(display_, screen_),
+                                             XDefaultDepth(display_, screen_), form.design.width,
+                                             form.design.height);
 }
 
 SIZE X11System::WindowSize(Hwnd window) {
@@ -512,7 +530,9 @@ void X11System::OnPress(const XButtonEvent& press) {
   if (button == 0 || (move_ && button != 1)) return;
   if (Find(static_cast<Hwnd>(press.window)) == nullptr || sink_ == nullptr) return;
   const auto hwnd = static_cast<Hwnd>(press.window);
-  if (clicks_.Press(button, static_cast<std::uint32_t>(press.time), press.x_root, press.y_root)) {
+  // Close enough for a double-click: the same distance on every screen.
+  const POINT at = scale_.ToPixels(POINT{press.x_root, press.y_root});
+  if (clicks_.Press(button, static_cast<std::uint32_t>(press.time), at.x, at.y)) {
     sink_->OnDblClick(hwnd);
     return;
   }
