@@ -6,9 +6,13 @@
 
 namespace platform {
 
-Canvas::Canvas(int width, int height, Colour background, const Image* picture)
-    : kept_(width, height, background) {
-  if (picture != nullptr) kept_.Draw(*picture, 0, 0);
+Canvas::Canvas(int width, int height, Colour background, Image picture) {
+  if (picture.width() == width && picture.height() == height) {
+    kept_ = std::move(picture);
+  } else {
+    kept_ = Image(width, height, background);
+    kept_.Draw(picture, 0, 0);
+  }
   shown_ = kept_;
   drawn_.Resize(shown_.pixels().size());
   written_.Resize(shown_.pixels().size());

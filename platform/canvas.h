@@ -38,8 +38,9 @@ class Canvas {
 
   Canvas() = default;
   // Both images `width` x `height` in `background`, with `picture` (if any)
-  // drawn unscaled at the origin; nothing to show yet.
-  Canvas(int width, int height, Colour background, const Image* picture = nullptr);
+  // drawn unscaled at the origin; nothing to show yet. A picture of the
+  // canvas's own size becomes the kept image: no copy of it is made.
+  Canvas(int width, int height, Colour background, Image picture = {});
 
   int width() const { return kept_.width(); }
   int height() const { return kept_.height(); }

@@ -182,7 +182,7 @@ void Form::Load() {
   std::optional<Image> picture;
   if (!config_.picture.empty()) picture = DecodeBmp(config_.picture);
   hasPicture_ = picture.has_value();
-  canvas_ = Canvas(widthPx_, heightPx_, config_.backColor, picture ? &*picture : nullptr);
+  canvas_ = Canvas(widthPx_, heightPx_, config_.backColor, picture ? std::move(*picture) : Image());
   keptFigures_.clear();
   WindowDesign design;
   try {
@@ -240,7 +240,7 @@ void Form::MakeDeviceSurface() {
                              scale_.ToDevice(picture1x->height()));
   }
   device_ = Canvas(scale_.ToDevice(widthPx_), scale_.ToDevice(heightPx_), config_.backColor,
-                   picture1x ? &picture : nullptr);
+                   std::move(picture));
   const double s = scale_.factor();
   for (const Figure& f : keptFigures_) {
     device_.Circle(Canvas::Layer::Kept, scale_.DrawingToDevice(f.x), scale_.DrawingToDevice(f.y),

@@ -187,7 +187,7 @@ TEST(Canvas, WhatIsDrawnAfterALookIsStillReported) {
 
 TEST(Canvas, StartsAsThePictureOnTheBackgroundWithNothingToShow) {
   Image picture(3, 2, 0x123456);
-  Canvas canvas(5, 4, kWhite, &picture);
+  Canvas canvas(5, 4, kWhite, picture);
   EXPECT_EQ(canvas.kept().at(2, 1), 0x123456u);
   EXPECT_EQ(canvas.kept().at(3, 1), kWhite);
   EXPECT_EQ(canvas.kept().at(0, 2), kWhite);
@@ -201,10 +201,19 @@ TEST(Canvas, StartsAsThePictureOnTheBackgroundWithNothingToShow) {
 
   // A picture larger than the window is cut off at the right and the bottom.
   Image large(8, 8, 0x654321);
-  Canvas small(5, 4, kWhite, &large);
+  Canvas small(5, 4, kWhite, large);
   EXPECT_EQ(small.width(), 5);
   EXPECT_EQ(small.height(), 4);
   EXPECT_EQ(small.kept().at(4, 3), 0x654321u);
+}
+
+TEST(Canvas, APictureOfItsOwnSizeIsTheKeptImage) {
+  Image picture(4, 3, 0x123456);
+  picture.set(3, 2, 0x654321);
+  const Image copy = picture;
+  Canvas canvas(4, 3, kWhite, std::move(picture));
+  EXPECT_EQ(canvas.kept(), copy);
+  EXPECT_EQ(canvas.shown(), copy);
 }
 
 TEST(Canvas, AFigureOnTheShownImageReportsEveryPixelItChangedAndNoMore) {
