@@ -11,7 +11,7 @@ DeviceScale DeviceScale::Of(double factor) {
   if (std::isnan(factor)) return DeviceScale();
   // Eighths: the scales desktops offer (1.25, 1.5, 1.75, 2, ...) exactly,
   // and a dpi a little off 96 (98, say) still shows the picture as drawn.
-  const double eighths = std::nearbyint(std::clamp(factor, kSmallest, kLargest) * 8.0);
+  const double eighths = RoundHalfEven(std::clamp(factor, kSmallest, kLargest) * 8.0);
   return DeviceScale(eighths / 8.0);
 }
 

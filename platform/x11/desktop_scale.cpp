@@ -1,8 +1,9 @@
 #include "platform/x11/desktop_scale.h"
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
+
+#include "platform/convert.h"
 
 namespace platform::x11 {
 
@@ -18,12 +19,8 @@ std::string_view Trim(std::string_view text) {
 // A positive, finite number making up the whole text.
 std::optional<double> Positive(std::string_view text) {
   text = Trim(text);
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-      value <= 0) {
-    return std::nullopt;
-  }
+  const std::optional<double> value = WholeNumber(text);
+  if (!value || !std::isfinite(*value) || *value <= 0) return std::nullopt;
   return value;
 }
 
