@@ -89,7 +89,8 @@ double Val(std::string_view text) {
   const double result = std::strtod(WithLocalePoint(number).c_str(), nullptr);
   // Out of range: too large fails; too small is what strtod made of it (0, or
   // a number below the normal range).
-  if (errno == ERANGE && std::isinf(result)) Fail(Failure::Kind::Overflow, "overflow reading a number");
+  if (errno == ERANGE && std::isinf(result))
+    Fail(Failure::Kind::Overflow, "overflow reading a number");
   return CheckedFloat(result);
 }
 
@@ -140,10 +141,9 @@ std::string SingleToText(float value) {
   ShortestDigits(value, digits, exponent);
   const std::string sign = std::signbit(value) ? "-" : "";
   const std::string exponentText = std::to_string(std::abs(exponent));
-  const std::string scientific = sign + digits.substr(0, 1) +
-                                 (digits.size() > 1 ? "." + digits.substr(1) : "") +
-                                 (exponent < 0 ? "e-" : "e+") +
-                                 (exponentText.size() < 2 ? "0" : "") + exponentText;
+  const std::string scientific =
+      sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") +
+      (exponent < 0 ? "e-" : "e+") + (exponentText.size() < 2 ? "0" : "") + exponentText;
   std::string plain;
   const auto whole = static_cast<std::size_t>(exponent + 1);
   if (exponent < 0) {

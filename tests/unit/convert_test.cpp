@@ -42,10 +42,22 @@ TEST(WholeNumber, TheWholeTextOrNothing) {
     const char* text;
     std::optional<double> value;
   } cases[] = {
-      {"96", 96},     {"-1.5", -1.5},         {"2e1", 20},          {"1.E-1", 0.1},
-      {".5", 0.5},    {"7.", 7},              {"", std::nullopt},   {"+2", std::nullopt},
-      {" 2", std::nullopt}, {"2 ", std::nullopt}, {"2x", std::nullopt}, {"1e", std::nullopt},
-      {".", std::nullopt},  {"-", std::nullopt},  {"nan", std::nullopt}, {"1e999", std::nullopt},
+      {"96", 96},
+      {"-1.5", -1.5},
+      {"2e1", 20},
+      {"1.E-1", 0.1},
+      {".5", 0.5},
+      {"7.", 7},
+      {"", std::nullopt},
+      {"+2", std::nullopt},
+      {" 2", std::nullopt},
+      {"2 ", std::nullopt},
+      {"2x", std::nullopt},
+      {"1e", std::nullopt},
+      {".", std::nullopt},
+      {"-", std::nullopt},
+      {"nan", std::nullopt},
+      {"1e999", std::nullopt},
       {"0x10", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::WholeNumber(c.text), c.value) << c.text;
@@ -116,7 +128,8 @@ TEST(SingleToText, SameTextAsTheShortestStandardForm) {
   }
   for (int e = -45; e <= 38; ++e) {
     const auto p = static_cast<float>(std::pow(10.0, e));
-    for (float f : {p, std::nextafter(p, 0.0F), std::nextafter(p, std::numeric_limits<float>::max()), 1.5F * p, -p}) {
+    for (float f : {p, std::nextafter(p, 0.0F),
+                    std::nextafter(p, std::numeric_limits<float>::max()), 1.5F * p, -p}) {
       if (f != 0 && std::nearbyint(f) == f && std::fabs(f) < 1e15F) continue;
       EXPECT_EQ(platform::SingleToText(f), standard(f)) << e;
     }
@@ -125,9 +138,20 @@ TEST(SingleToText, SameTextAsTheShortestStandardForm) {
 }
 
 TEST(RoundHalfEven, AsNearbyintRoundsInTheDefaultMode) {
-  const double cases[] = {0.5,  1.5,  2.5,  -0.5, -2.5, -0.4, 0.49999999999999994,
-                          4503599627370495.5, 4503599627370497.0, 9007199254740993.0,
-                          -1e300, 123456.5000001, 0.0, -0.0};
+  const double cases[] = {0.5,
+                          1.5,
+                          2.5,
+                          -0.5,
+                          -2.5,
+                          -0.4,
+                          0.49999999999999994,
+                          4503599627370495.5,
+                          4503599627370497.0,
+                          9007199254740993.0,
+                          -1e300,
+                          123456.5000001,
+                          0.0,
+                          -0.0};
   for (double x : cases) {
     const double r = platform::RoundHalfEven(x);
     EXPECT_EQ(r, std::nearbyint(x)) << x;
