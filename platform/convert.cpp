@@ -24,7 +24,8 @@ bool IsDigit(char c) {
 // place of '.'. (The C++ library's own readers and writers would do without
 // it, but they bring in the maths library for their rounding modes.)
 std::string WithLocalePoint(std::string number) {
-  const char point = *std::localeconv()->decimal_point;
+  // Read only; nothing here changes the locale while it is read.
+  const char point = *std::localeconv()->decimal_point;  // NOLINT(concurrency-mt-unsafe)
   for (char& c : number) {
     if (c == '.') c = point;
   }
@@ -37,7 +38,7 @@ std::string WithLocalePoint(std::string number) {
 void ShortestDigits(float value, std::string& digits, int& exponent) {
   for (int precision = 0;; ++precision) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.*e", precision, static_cast<double>(value));
+    (void)std::snprintf(text, sizeof text, "%.*e", precision, static_cast<double>(value));
     digits.clear();
     const char* c = text;
     for (; *c != 'e' && *c != '\0'; ++c) {
@@ -145,7 +146,7 @@ std::string SingleToText(float value) {
       sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") +
       (exponent < 0 ? "e-" : "e+") + (exponentText.size() < 2 ? "0" : "") + exponentText;
   std::string plain;
-  const auto whole = static_cast<std::size_t>(exponent + 1);
+  const auto whole = static_cast<std::size_t>(exponent) + 1;  // used where exponent >= 0
   if (exponent < 0) {
     plain = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
   } else if (digits.size() <= whole) {

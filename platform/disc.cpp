@@ -13,9 +13,10 @@ Disc::Disc(double radius, double fx, double fy) : radius_(radius), fx_(fx), fy_(
   const int bottom = static_cast<int>(std::ceil(fy + radius + 1.0));
   const int left = static_cast<int>(std::floor(fx - radius - 1.0));
   const int right = static_cast<int>(std::ceil(fx + radius + 1.0));
-  covers_.reserve(static_cast<std::size_t>(right - left + 1) *
-                  static_cast<std::size_t>(bottom - top_ + 1));
-  runs_.reserve(static_cast<std::size_t>(bottom - top_ + 1));
+  const auto columns = static_cast<std::size_t>(right - left) + 1;
+  const auto rows = static_cast<std::size_t>(bottom - top_) + 1;
+  covers_.reserve(columns * rows);
+  runs_.reserve(rows);
   // Squared distances safely beyond the edge (nothing) and safely within it
   // (all): those pixels need no root. Only the few near the edge are worked
   // out by CoverAt, so that every cover is the one it gives.
