@@ -2,8 +2,10 @@
 // depend on how busy the machine is: system calls (strace) and instructions
 // (callgrind), with the pointer still and with the pointer at a new place
 // every tick. A tick is one pointer query: the server's RECORD extension
-// counts them while strace runs, and callgrind starts a new part of its
-// profile at every call of XQueryPointer (or of XCB's xcb_query_pointer). Usage:
+// counts them, on all of the program's connections, while strace runs, and
+// callgrind starts a new part of its profile at every call of XQueryPointer,
+// of XCB's xcb_query_pointer, or of the companion's own question on its
+// pointer connection (PointerLine::Position). Usage:
 //   tick_bench [--ticks N] [--seconds S] --work DIR [--results FILE] NAME=COMMAND...
 // N ticks are profiled in each phase, twice (two runs of the program), to show
 // the count repeats; strace watches S seconds of each phase. --results
@@ -80,9 +82,11 @@ void MeasureSyscalls(Display* display, const Program& program, const Options& op
     bench::Stop(pid);
     return;
   }
-  bench::XRequestCounter counter(nullptr, window);
+  bench::XRequestCounter counter(nullptr, pid);
   if (!counter.ok()) {
-    std::fprintf(stderr, "the X server has no RECORD extension: ticks cannot be counted\n");
+    std::fprintf(stderr,
+                 "the X server has no RECORD or X-Resource 1.2 extension: ticks cannot be "
+                 "counted\n");
     bench::Stop(pid);
     return;
   }
@@ -238,10 +242,11 @@ bool MeasureInstructions(Display* display, const Program& program, const Options
   bench::ParkPointer(display);
   bench::WatchNewWindows(display);
   // A part of the profile ends wherever the program asks for the pointer,
-  // through Xlib or XCB.
+  // through Xlib, XCB or its own pointer connection.
   const pid_t pid = bench::Spawn(
       "valgrind -q --tool=callgrind --dump-before=XQueryPointer --dump-before=xcb_query_pointer "
-      "--dump-before=xcb_query_pointer_unchecked --callgrind-out-file='" +
+      "--dump-before=xcb_query_pointer_unchecked "
+      "--dump-before='platform::x11::PointerLine::Position*' --callgrind-out-file='" +
       dir + "/cg.out' " + program.command);
   bool ok = bench::WaitForNewWindow(display, 120) != None;
   if (!ok)

@@ -1,5 +1,6 @@
 #include "bench/x_requests.h"
 
+#include <X11/extensions/XRes.h>
 #include <poll.h>
 
 #include <cstdlib>
@@ -51,12 +52,16 @@ const std::map<int, std::string>& CoreNames() {
 
 }  // namespace
 
-XRequestCounter::XRequestCounter(const char* displayName, XID client) {
+XRequestCounter::XRequestCounter(const char* displayName, pid_t process) : process_(process) {
   control_ = XOpenDisplay(displayName);
   data_ = XOpenDisplay(displayName);
   int major = 0;
   int minor = 0;
-  if (control_ == nullptr || data_ == nullptr || !XRecordQueryVersion(control_, &major, &minor)) {
+  int resEvent = 0;
+  int resError = 0;
+  if (control_ == nullptr || data_ == nullptr || !XRecordQueryVersion(control_, &major, &minor) ||
+      !XResQueryExtension(control_, &resEvent, &resError) ||
+      !XResQueryVersion(control_, &major, &minor) || (major == 1 && minor < 2)) {
     return;
   }
   int count = 0;
@@ -73,7 +78,8 @@ XRequestCounter::XRequestCounter(const char* displayName, XID client) {
   XRecordRange* range = XRecordAllocRange();
   range->core_requests = {1, 127};
   range->ext_requests = {{128, 255}, {0, 65535}};
-  XRecordClientSpec spec = client;
+  // Every connection, those made later too; the process's are picked out.
+  XRecordClientSpec spec = XRecordAllClients;
   context_ = XRecordCreateContext(control_, 0, &spec, 1, &range, 1);
   XFree(range);
   XSync(control_, False);
@@ -124,6 +130,20 @@ void XRequestCounter::PumpUntil(const bool& flag) {
   }
 }
 
+bool XRequestCounter::Ours(XID idBase) {
+  const auto known = ours_.find(idBase);
+  if (known != ours_.end()) return known->second;
+  XResClientIdSpec spec{idBase, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* ids = nullptr;
+  bool ours = false;
+  if (XResQueryClientIds(control_, 1, &spec, &count, &ids) == Success) {
+    for (long i = 0; i < count; ++i) ours = ours || XResGetClientPid(&ids[i]) == process_;
+    XResClientIdsDestroy(count, ids);
+  }
+  return ours_[idBase] = ours;
+}
+
 std::string XRequestCounter::Name(int major, int minor) const {
   if (major < 128) {
     const auto it = CoreNames().find(major);
@@ -140,7 +160,8 @@ void XRequestCounter::Intercept(XPointer self, XRecordInterceptData* data) {
     counter.begun_ = true;
   } else if (data->category == XRecordEndOfData) {
     counter.ended_ = true;
-  } else if (data->category == XRecordFromClient && counter.begun_ && data->data_len > 0) {
+  } else if (data->category == XRecordFromClient && counter.begun_ && data->data_len > 0 &&
+             counter.Ours(data->id_base)) {
     Tally& tally = counter.tallies_[counter.Name(data->data[0], data->data[1])];
     ++tally.requests;
     tally.bytes += static_cast<long>(data->data_len) * 4;

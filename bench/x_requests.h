@@ -1,9 +1,12 @@
-// Counts the requests one client sends to the X server, by kind, through the
-// server's RECORD extension: what the server saw, however the client is built.
+// Counts the requests one process sends to the X server, on all of its
+// connections, by kind, through the server's RECORD extension: what the
+// server saw, however the client is built. The server names each
+// connection's process (its X-Resource extension).
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <map>
@@ -18,9 +21,9 @@ class XRequestCounter {
     long bytes = 0;
   };
 
-  // `client` is any resource of the client (its window). Fails (ok() false)
-  // when the server has no RECORD.
-  XRequestCounter(const char* displayName, XID client);
+  // Fails (ok() false) when the server has no RECORD or cannot tell which
+  // process a connection belongs to.
+  XRequestCounter(const char* displayName, pid_t process);
   ~XRequestCounter();
   XRequestCounter(const XRequestCounter&) = delete;
   XRequestCounter& operator=(const XRequestCounter&) = delete;
@@ -44,6 +47,8 @@ class XRequestCounter {
  private:
   static void Intercept(XPointer self, XRecordInterceptData* data);
   std::string Name(int major, int minor) const;
+  // Whether the connection whose resources begin at `idBase` is the process's.
+  bool Ours(XID idBase);
   void PumpUntil(const bool& flag);
 
   Display* control_ = nullptr;
@@ -51,6 +56,8 @@ class XRequestCounter {
   XRecordContext context_ = 0;
   std::map<int, std::string> extensions_;  // major opcode -> name
   std::map<std::string, Tally> tallies_;
+  pid_t process_;
+  std::map<XID, bool> ours_;  // by connection, as the server answered
   bool counting_ = false;
   bool begun_ = false;
   bool ended_ = false;

@@ -1,7 +1,10 @@
 #include "platform/convert.h"
 
-#include <charconv>
+#include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/failure.h"
@@ -15,6 +18,38 @@ bool IsPassedOver(char c) {
 }
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// The C library reads numbers in the program's locale: its decimal point in
+// place of '.'. (The C++ library's own readers and writers would do without
+// it, but they bring in the maths library for their rounding modes.)
+std::string WithLocalePoint(std::string number) {
+  // Read only; nothing here changes the locale while it is read.
+  const char point = *std::localeconv()->decimal_point;  // NOLINT(concurrency-mt-unsafe)
+  for (char& c : number) {
+    if (c == '.') c = point;
+  }
+  return number;
+}
+
+// A float's shortest decimal digits that read back as the float, and the
+// exponent of the first: 177.39174 -> "17739174", 2. The nearest decimal with
+// ever more digits (printf's %e rounds correctly) until one reads back.
+void ShortestDigits(float value, std::string& digits, int& exponent) {
+  for (int precision = 0;; ++precision) {
+    char text[48];
+    (void)std::snprintf(text, sizeof text, "%.*e", precision, static_cast<double>(value));
+    digits.clear();
+    const char* c = text;
+    for (; *c != 'e' && *c != '\0'; ++c) {
+      if (IsDigit(*c)) digits += *c;
+    }
+    exponent = *c == 'e' ? static_cast<int>(std::strtol(c + 1, nullptr, 10)) : 0;
+    // Nine digits always read back as the float they came from.
+    const std::string candidate =
+        WithLocalePoint("0." + digits + "e" + std::to_string(exponent + 1));
+    if (precision >= 8 || std::strtof(candidate.c_str(), nullptr) == std::fabs(value)) return;
+  }
 }
 
 }  // namespace
@@ -51,21 +86,39 @@ double Val(std::string_view text) {
     number.erase(number.find('e'));
   }
   if (number.front() == '+') number.erase(0, 1);
-  double result = 0.0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), result);
-  if (error == std::errc::result_out_of_range) {
-    // from_chars also reports underflow this way; a tiny number is just 0.
-    bool anyNonZero = false;
-    for (char c : number.substr(0, number.find('e'))) anyNonZero |= (c >= '1' && c <= '9');
-    const auto e = number.find('e');
-    const bool negativeExponent =
-        e != std::string::npos && e + 1 < number.size() && number[e + 1] == '-';
-    if (!anyNonZero || negativeExponent) return 0.0;
+  errno = 0;
+  const double result = std::strtod(WithLocalePoint(number).c_str(), nullptr);
+  // Out of range: too large fails; too small is what strtod made of it (0, or
+  // a number below the normal range).
+  if (errno == ERANGE && std::isinf(result))
     Fail(Failure::Kind::Overflow, "overflow reading a number");
-  }
-  if (error != std::errc()) return 0.0;
-  (void)end;
   return CheckedFloat(result);
+}
+
+std::optional<double> WholeNumber(std::string_view text) {
+  std::size_t i = 0;
+  const auto digitsFrom = [&] {
+    const std::size_t first = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return i - first;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  std::size_t mantissa = digitsFrom();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digitsFrom();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digitsFrom() == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  errno = 0;
+  const double value = std::strtod(WithLocalePoint(std::string(text)).c_str(), nullptr);
+  if (errno == ERANGE) return std::nullopt;
+  return value;
 }
 
 float ToSingle(double value) {
@@ -77,18 +130,36 @@ float ToSingle(double value) {
 }
 
 std::string SingleToText(float value) {
-  if (std::isfinite(value) && std::nearbyint(value) == value && std::fabs(value) < 1e15F) {
+  if (std::isfinite(value) && RoundHalfEven(value) == value && std::fabs(value) < 1e15F) {
     return std::to_string(static_cast<long long>(value));
   }
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc()) Fail(Failure::Kind::InvalidValue, "cannot format a number");
-  return std::string(buffer, end);
+  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+  if (std::isinf(value)) return std::signbit(value) ? "-inf" : "inf";
+  // Plain or with an exponent, whichever is shorter; plain when both are as
+  // long (1e-05, 0.001, 96.4, 1e+20).
+  std::string digits;
+  int exponent = 0;
+  ShortestDigits(value, digits, exponent);
+  const std::string sign = std::signbit(value) ? "-" : "";
+  const std::string exponentText = std::to_string(std::abs(exponent));
+  const std::string scientific =
+      sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") +
+      (exponent < 0 ? "e-" : "e+") + (exponentText.size() < 2 ? "0" : "") + exponentText;
+  std::string plain;
+  const auto whole = static_cast<std::size_t>(exponent) + 1;  // used where exponent >= 0
+  if (exponent < 0) {
+    plain = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else if (digits.size() <= whole) {
+    plain = digits + std::string(whole - digits.size(), '0');
+  } else {
+    plain = digits.substr(0, whole) + "." + digits.substr(whole);
+  }
+  plain = sign + plain;
+  return plain.size() <= scientific.size() ? plain : scientific;
 }
 
 std::int32_t ToInt32(double value) {
-  // nearbyint rounds in the default mode, to nearest with ties to even.
-  const double rounded = std::nearbyint(value);
+  const double rounded = RoundHalfEven(value);
   if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
     Fail(Failure::Kind::Overflow, "overflow converting to a 32-bit integer");
   }

@@ -2,7 +2,9 @@
 // arithmetic that detects overflow. Pure functions; failures raise Failure.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,12 +17,26 @@ namespace platform {
 // decimals, whatever the locale. A result too large for a 64-bit float fails.
 double Val(std::string_view text);
 
+// A text that is a decimal number and nothing else ("96", "-1.5", "2e1"; no
+// blanks, no '+' in front); nothing for any other text or one out of range.
+std::optional<double> WholeNumber(std::string_view text);
+
 // A 64-bit float to the nearest 32-bit float; outside the 32-bit range fails.
 float ToSingle(double value);
 
 // A 32-bit float as text: whole numbers as plain digits ("2280", "-150", "0"),
 // others in the shortest form that reads back to the same float.
 std::string SingleToText(float value);
+
+// The nearest whole number, ties to the even one, as std::nearbyint gives it
+// in the default rounding mode; without the maths library: adding 2^52 and
+// taking it away again leaves no fraction, rounded by the processor.
+inline double RoundHalfEven(double value) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  if (!(std::fabs(value) < kTwo52)) return value;  // whole already, or not a number
+  const double rounded = value >= 0 ? (value + kTwo52) - kTwo52 : (value - kTwo52) + kTwo52;
+  return std::copysign(rounded, value);
+}
 
 // Nearest 32-bit signed integer, ties to the even one; out of range or not a
 // number fails.

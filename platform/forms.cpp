@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/convert.h"
+#include "platform/scaled_picture.h"
 
 namespace platform {
 
@@ -15,7 +16,8 @@ Runtime* current = nullptr;
 
 // --- Runtime ---
 
-Runtime::Runtime(WindowSystem& system) : system_(system), calls_(system.Api()), previous_(current) {
+Runtime::Runtime(WindowSystem& system)
+    : system_(system), calls_(system.Api(), *this), previous_(current) {
   current = this;
   system_.SetEventSink(this);
 }
@@ -81,6 +83,7 @@ void Runtime::Deliver(Hwnd window, Handler&& handler) {
   Form* form = FormOf(window);
   if (ended_ || form == nullptr) return;
   form->canvas_.BeginEvent();
+  if (!form->scale_.IsOne()) form->device_.BeginEvent();
   try {
     handler(*form);
   } catch (const ProgramEnd&) {
@@ -97,8 +100,10 @@ void Runtime::Deliver(Hwnd window, Handler&& handler) {
 void Runtime::OnMouseDown(Hwnd window, int button, int shift, int x, int y) {
   Deliver(window, [&](Form& form) {
     const double upp = form.UnitsPerPixel();
+    const DeviceScale& scale = form.scale_;
     form.Form_MouseDown(static_cast<std::int16_t>(button), static_cast<std::int16_t>(shift),
-                        static_cast<float>(x * upp), static_cast<float>(y * upp));
+                        static_cast<float>(scale.DrawingToPixels(x) * upp),
+                        static_cast<float>(scale.DrawingToPixels(y) * upp));
   });
 }
 
@@ -120,7 +125,33 @@ void Runtime::OnWindowGone(Hwnd window) {
   // Unloaded: no handler runs, and a later access would load it afresh,
   // picture and all.
   form->hwnd_ = 0;
+  calls_.Forget(window);
   EndIfNoWindowLeft();
+}
+
+void Runtime::OnScaleChanged(Hwnd window) {
+  Form* form = FormOf(window);
+  if (ended_ || form == nullptr) return;
+  // Nothing of the program's runs; what cannot be done now waits for the
+  // next change.
+  CarryOn([&] { form->Rescale(system_.Scale(window)); });
+}
+
+DeviceScale Runtime::ScaleOf(Hwnd window) {
+  if (Form* form = FormOf(window)) return form->scale_;
+  return system_.Scale(window);
+}
+
+DeviceScale Runtime::PointerScale() {
+  for (Form* form : forms_) {
+    if (form->Loaded()) return form->scale_;
+  }
+  return system_.Scale(0);
+}
+
+const Image* Runtime::DevicePicture(Hwnd window) {
+  Form* form = FormOf(window);
+  return form == nullptr ? nullptr : &form->Screen().kept();
 }
 
 // --- Form ---
@@ -145,20 +176,29 @@ void Form::Load() {
   // Its window went while a handler ran: no new one for what is left of it.
   if (runtime_.ended_) Fail(Failure::Kind::Unreachable, "the program has ended");
   loading_ = true;
-  const int tpp = system_.TwipsPerPixel();
+  constexpr double tpp = DeviceScale::kTwipsPerPixel;
   widthPx_ = ToInt32(config_.clientWidth / tpp);
   heightPx_ = ToInt32(config_.clientHeight / tpp);
   std::optional<Image> picture;
   if (!config_.picture.empty()) picture = DecodeBmp(config_.picture);
   hasPicture_ = picture.has_value();
-  canvas_ = Canvas(widthPx_, heightPx_, config_.backColor, picture ? &*picture : nullptr);
+  canvas_ = Canvas(widthPx_, heightPx_, config_.backColor, picture ? std::move(*picture) : Image());
+  keptFigures_.clear();
   WindowDesign design;
+  try {
+    scale_ = system_.Scale(0);
+    MakeDeviceSurface();
+    const double tpd = scale_.TwipsPerDevicePixel();
+    design.x = ToInt32(config_.left / tpd);
+    design.y = ToInt32(config_.top / tpd);
+  } catch (...) {
+    loading_ = false;  // not loaded: the next access tries again
+    throw;
+  }
   design.title = config_.title;
   design.className = config_.className;
-  design.x = ToInt32(config_.left / tpp);
-  design.y = ToInt32(config_.top / tpp);
-  design.width = widthPx_;
-  design.height = heightPx_;
+  design.width = Screen().width();
+  design.height = Screen().height();
   design.borderless = config_.borderless;
   design.taskbarButton = config_.taskbarButton;
   design.icon = config_.icon;
@@ -172,6 +212,9 @@ void Form::Load() {
   loading_ = false;
   if (made == 0) Fail(Failure::Kind::Unreachable, "cannot create the window");
   hwnd_ = made;
+  // It came up on a screen of another scale than asked (Windows puts a
+  // window on the monitor it lies on).
+  CarryOn([&] { Rescale(system_.Scale(hwnd_)); });
   for (std::size_t id = 0; id < timers_.size(); ++id) {
     if (timers_[id]->enabled_ && timers_[id]->intervalMs_ > 0) {
       // A timer that cannot start costs its ticks, not the window its Load.
@@ -181,33 +224,67 @@ void Form::Load() {
   Form_Load();
 }
 
+void Form::MakeDeviceSurface() {
+  if (scale_.IsOne()) {
+    device_ = Canvas();
+    return;
+  }
+  std::optional<Image> picture1x;
+  std::optional<Image> picture2x;
+  if (hasPicture_) picture1x = DecodeBmp(config_.picture);
+  if (hasPicture_ && !config_.picture2x.empty()) picture2x = DecodeBmp(config_.picture2x);
+  Image picture;
+  if (picture1x) {
+    const Rendering renderings[] = {{1, &*picture1x}, {2, picture2x ? &*picture2x : nullptr}};
+    picture = PictureAtScale(renderings, scale_, scale_.ToDevice(picture1x->width()),
+                             scale_.ToDevice(picture1x->height()));
+  }
+  device_ = Canvas(scale_.ToDevice(widthPx_), scale_.ToDevice(heightPx_), config_.backColor,
+                   std::move(picture));
+  const double s = scale_.factor();
+  for (const Figure& f : keptFigures_) {
+    device_.Circle(Canvas::Layer::Kept, scale_.DrawingToDevice(f.x), scale_.DrawingToDevice(f.y),
+                   f.radius * s, f.fill, f.rim);
+  }
+}
+
+void Form::Rescale(DeviceScale scale) {
+  if (scale == scale_ || hwnd_ == 0) return;
+  scale_ = scale;
+  MakeDeviceSurface();
+  system_.ResizeFormWindow(hwnd_, Screen().width(), Screen().height());
+  runtime_.calls_.Reshape(hwnd_);
+  Screen().ChangeAll();
+  Present();
+}
+
+// Positions in twips stand for device pixels exactly: 7.5 twips to a device
+// pixel at 192 dpi, so a position read and stored comes back to the pixel.
 float Form::Top() {
   Load();
-  return static_cast<float>(system_.FormWindowPosition(hwnd_).y) *
-         static_cast<float>(system_.TwipsPerPixel());
+  return static_cast<float>(system_.FormWindowPosition(hwnd_).y * scale_.TwipsPerDevicePixel());
 }
 
 float Form::Left() {
   Load();
-  return static_cast<float>(system_.FormWindowPosition(hwnd_).x) *
-         static_cast<float>(system_.TwipsPerPixel());
+  return static_cast<float>(system_.FormWindowPosition(hwnd_).x * scale_.TwipsPerDevicePixel());
 }
 
 void Form::SetTop(float twips) {
   Load();
-  const int y = ToInt32(twips / static_cast<double>(system_.TwipsPerPixel()));
+  const int y = ToInt32(twips / scale_.TwipsPerDevicePixel());
   system_.MoveFormWindow(hwnd_, system_.FormWindowPosition(hwnd_).x, y);
 }
 
 void Form::SetLeft(float twips) {
   Load();
-  const int x = ToInt32(twips / static_cast<double>(system_.TwipsPerPixel()));
+  const int x = ToInt32(twips / scale_.TwipsPerDevicePixel());
   system_.MoveFormWindow(hwnd_, x, system_.FormWindowPosition(hwnd_).y);
 }
 
 float Form::Width() {
   Load();
-  return static_cast<float>(widthPx_ * system_.TwipsPerPixel());
+  return static_cast<float>(widthPx_ * DeviceScale::kTwipsPerPixel);
 }
 
 Hwnd Form::hWnd() {
@@ -236,7 +313,7 @@ void Form::SetScaleMode(std::int16_t mode) {
 }
 
 double Form::UnitsPerPixel() const {
-  return scaleMode_ == kScaleTwips ? system_.TwipsPerPixel() : 1.0;
+  return scaleMode_ == kScaleTwips ? DeviceScale::kTwipsPerPixel : 1.0;
 }
 
 bool Form::AutoRedraw() {
@@ -282,19 +359,28 @@ void Form::Circle(float x, float y, float radius, Colour colour) {
     runtime_.drawingObserver_->CircleDrawn(x, y, radius, colour);
   }
   const double upp = UnitsPerPixel();
-  canvas_.Circle(DrawingLayer(), x / upp, y / upp, radius / upp, fillColor_, colour);
+  const Canvas::Layer layer = DrawingLayer();
+  canvas_.Circle(layer, x / upp, y / upp, radius / upp, fillColor_, colour);
+  if (layer == Canvas::Layer::Kept) {
+    keptFigures_.push_back({x / upp, y / upp, radius / upp, fillColor_, colour});
+  }
+  // The same figure at the screen's resolution: smooth, not enlarged.
+  if (!scale_.IsOne()) {
+    device_.Circle(layer, scale_.DrawingToDevice(x / upp), scale_.DrawingToDevice(y / upp),
+                   radius / upp * scale_.factor(), fillColor_, colour);
+  }
 }
 
 void Form::Present() {
   if (hwnd_ == 0) return;
-  if (const std::optional<RECT> changed = canvas_.TakeChanged()) {
-    system_.PresentImage(hwnd_, canvas_.shown(), *changed);
+  if (const std::optional<RECT> changed = Screen().TakeChanged()) {
+    system_.PresentImage(hwnd_, Screen().shown(), *changed);
   }
 }
 
 void Form::Show() {
   Load();
-  canvas_.ChangeAll();
+  Screen().ChangeAll();
   Present();
   system_.ShowFormWindow(hwnd_);
 }
@@ -320,8 +406,7 @@ std::string AppExeName() {
 
 float ScreenWidth() {
   WindowSystem& system = Runtime::Current().system();
-  return static_cast<float>(system.ScreenWidthPixels()) *
-         static_cast<float>(system.TwipsPerPixel());
+  return static_cast<float>(system.ScreenWidthPixels() * system.Scale(0).TwipsPerDevicePixel());
 }
 
 void End() {

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/device_scale.h"
 #include "platform/failure.h"
 #include "platform/image.h"
+#include "platform/scaled_calls.h"
 #include "platform/window_system.h"
 #include "platform/windows_calls.h"
 
@@ -48,7 +50,8 @@ class Runtime final : public EventSink {
 
   static Runtime& Current();
   WindowSystem& system() { return system_; }
-  // The Windows calls the program makes by name (platform/win_api.h).
+  // The Windows calls the program makes by name (platform/win_api.h), in
+  // pixels of 1/96 inch.
   WindowsCalls& calls() { return calls_; }
 
   // The whole life of a program: `main`, then the message loop, unless `main`
@@ -79,6 +82,15 @@ class Runtime final : public EventSink {
   void OnDblClick(Hwnd window) override;
   void OnTimer(Hwnd window, int timerId) override;
   void OnWindowGone(Hwnd window) override;
+  void OnScaleChanged(Hwnd window) override;
+
+  // The scale `window` shows at: its form's, or else the system's.
+  DeviceScale ScaleOf(Hwnd window);
+  // The scale the pointer's position is read at: the first loaded form's.
+  DeviceScale PointerScale();
+  // What the form of `window` keeps as its picture, device pixels; none for
+  // a window that is not a form's.
+  const Image* DevicePicture(Hwnd window);
 
  private:
   friend class Form;
@@ -89,7 +101,7 @@ class Runtime final : public EventSink {
   void EndIfNoWindowLeft();
 
   WindowSystem& system_;
-  WindowsCalls& calls_;
+  ScaledCalls calls_;
   DrawingObserver* drawingObserver_ = nullptr;
   Runtime* previous_;
   bool ended_ = false;
@@ -113,7 +125,10 @@ struct FormConfig {
   float clientWidth = 0;  // twips
   float clientHeight = 0;
   std::span<const std::uint8_t> picture;  // a 24-bit .bmp, or empty for none
-  std::span<const std::uint8_t> icon;     // a .ico, or empty
+  // The same picture rendered for screens of 192 dpi, twice the size; it
+  // shows on screens of more than 96 dpi. May be empty.
+  std::span<const std::uint8_t> picture2x;
+  std::span<const std::uint8_t> icon;  // a .ico, or empty
 };
 
 inline constexpr std::int16_t kScaleTwips = 1;
@@ -154,8 +169,8 @@ class Form {
   void Show();
 
   bool Loaded() const { return hwnd_ != 0; }
-  // What the window shows now (after the last finished event).
-  const Image& Shown() const { return canvas_.shown(); }
+  // What the window shows now (after the last finished event), device pixels.
+  const Image& Shown() { return Screen().shown(); }
 
  protected:
   virtual void Form_Load() {}
@@ -168,6 +183,15 @@ class Form {
   friend class Timer;
   void Load();
   double UnitsPerPixel() const;
+  // The drawing surface the window shows: in device pixels, the surface
+  // itself at scale 1.
+  Canvas& Screen() { return scale_.IsOne() ? canvas_ : device_; }
+  const Canvas& Screen() const { return scale_.IsOne() ? canvas_ : device_; }
+  // The device surface afresh for scale_: the picture for that scale, the
+  // figures drawn into the kept image again.
+  void MakeDeviceSurface();
+  // The window goes on at another scale: surface, size and shape anew.
+  void Rescale(DeviceScale scale);
   // Hands the window what changed in its picture, if anything did.
   void Present();
   // Where drawing goes and pixels are read from: the kept image while
@@ -187,7 +211,18 @@ class Form {
   std::int16_t scaleMode_;
   bool autoRedraw_;
   Colour fillColor_;
+  // The drawing surface in pixels of 1/96 inch: what the program draws on
+  // and reads (Point).
   Canvas canvas_;
+  // At a scale other than 1, the same in device pixels: what the window shows.
+  DeviceScale scale_;
+  Canvas device_;
+  // The figures drawn into the kept image, to draw again at a new scale.
+  struct Figure {
+    double x, y, radius;  // pixels of 1/96 inch
+    Colour fill, rim;
+  };
+  std::vector<Figure> keptFigures_;
   std::vector<Timer*> timers_;
 };
 

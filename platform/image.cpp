@@ -1,5 +1,6 @@
 #include "platform/image.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/little_endian.h"
@@ -14,16 +15,29 @@ void Image::Draw(const Image& source, int x, int y) {
   }
 }
 
+namespace {
+
+// A coverage from 0 to 1 in 256ths, in integers: edge pixels are blended
+// every tick.
+int Weight(double coverage) {
+  if (coverage >= 1.0) return 256;
+  if (coverage <= 0.0) return 0;
+  return static_cast<int>(coverage * 256.0);
+}
+
+}  // namespace
+
 Colour Blend(Colour under, Colour over, double coverage) {
-  if (coverage >= 1.0) return over;
-  if (coverage <= 0.0) return under;
-  // In 1/256ths, in integers: this runs for every edge pixel of every tick.
-  const int weight = static_cast<int>(coverage * 256.0);
-  auto mix = [weight](std::uint8_t a, std::uint8_t b) {
-    return static_cast<std::uint8_t>((a * (256 - weight) + b * weight + 128) >> 8);
-  };
-  return Rgb(mix(Red(under), Red(over)), mix(Green(under), Green(over)),
-             mix(Blue(under), Blue(over)));
+  return Mix(under, over, Weight(coverage));
+}
+
+std::optional<Cover> CoverAt(double dx, double dy, double radius) {
+  const double d = std::sqrt(dx * dx + dy * dy);
+  const double outer = std::clamp(radius + 0.5 - d, 0.0, 1.0);
+  if (outer <= 0.0) return std::nullopt;
+  const double inner = std::clamp(radius - 0.5 - d, 0.0, 1.0);
+  return Cover{static_cast<std::uint16_t>(Weight(outer)),
+               static_cast<std::uint16_t>(Weight(inner))};
 }
 
 std::optional<Image> DecodeBmp(std::span<const std::uint8_t> file) {

@@ -6,6 +6,10 @@
 // A backend also offers the Windows calls the program makes by name
 // (windows_calls.h): Windows forwards them to its own functions, the other
 // backends emulate them on these same windows (emulated/).
+//
+// A backend counts in its screen's own pixels (device pixels), here and in
+// its Windows calls; it tells the runtime how many of them make a pixel of
+// 1/96 inch (Scale), and the runtime converts (device_scale.h).
 // Every operation may raise platform::Failure when it cannot be carried out.
 #pragma once
 
@@ -14,7 +18,9 @@
 #include <span>
 #include <string>
 
+#include "platform/device_scale.h"
 #include "platform/image.h"
+#include "platform/region.h"
 #include "platform/win_types.h"
 
 namespace platform {
@@ -23,9 +29,9 @@ namespace platform {
 struct WindowDesign {
   std::string title;      // never displayed: the window has no title bar
   std::string className;  // e.g. WM_CLASS on X11
-  int x = 0;              // screen pixels, top-left of the client area
+  int x = 0;              // device pixels, top-left of the client area
   int y = 0;
-  int width = 0;  // client area, pixels
+  int width = 0;  // client area, device pixels
   int height = 0;
   bool borderless = true;
   bool taskbarButton = false;
@@ -37,13 +43,16 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   // A button went down over the window's shape. Button: 1 left, 2 right, 4 middle.
-  // x, y: pixels from the client area's top-left corner.
+  // x, y: device pixels from the client area's top-left corner.
   virtual void OnMouseDown(Hwnd window, int button, int shift, int x, int y) = 0;
   virtual void OnDblClick(Hwnd window) = 0;
   virtual void OnTimer(Hwnd window, int timerId) = 0;
   // The window is gone without the program's asking: destroyed or closed by
   // another program, the window manager or the system. No handler runs.
   virtual void OnWindowGone(Hwnd window) = 0;
+  // The window shows at another scale from now on (it went to a screen of
+  // another density): Scale(window) says which. No handler runs.
+  virtual void OnScaleChanged(Hwnd window) = 0;
 };
 
 class WindowsCalls;
@@ -63,24 +72,32 @@ class WindowSystem {
   virtual std::string AppFolder() = 0;
   // The executable's file name without its extension.
   virtual std::string AppExeName() = 0;
-  // The primary monitor's width, pixels.
+  // The primary monitor's width, device pixels.
   virtual int ScreenWidthPixels() = 0;
-  // Twips per pixel: 15 at the usual 96 dots per inch.
-  virtual int TwipsPerPixel() { return 15; }
+  // Device pixels to a pixel of 1/96 inch on the screen `window` shows on;
+  // for 0, on the screen a new window comes up on.
+  virtual DeviceScale Scale(Hwnd /*window*/) { return {}; }
 
   // --- windows ---
   // Creates a hidden top-level window at design.x, design.y. Raises Failure,
   // or returns 0, when it cannot.
   virtual Hwnd CreateFormWindow(const WindowDesign& design) = 0;
-  // Moves the window's top-left corner to (x, y), screen pixels.
+  // Moves the window's top-left corner to (x, y), device pixels.
   virtual void MoveFormWindow(Hwnd window, int x, int y) = 0;
-  // The window's top-left corner, screen pixels, as it stands now.
+  // The window's top-left corner, device pixels, as it stands now.
   virtual POINT FormWindowPosition(Hwnd window) = 0;
+  // The client area becomes width x height device pixels, its top-left
+  // corner staying where it is (a new scale).
+  virtual void ResizeFormWindow(Hwnd window, int width, int height) = 0;
+  // The window's shape from now on, device pixels of the client area;
+  // nullptr: the whole rectangle. What the program's SetWindowRgn becomes on
+  // a screen whose scale is not 1.
+  virtual void SetWindowShape(Hwnd window, const Region* shape) = 0;
   // Makes the window visible where it stands, without activating it.
   virtual void ShowFormWindow(Hwnd window) = 0;
-  // Puts a finished picture of the whole client area on the window. It stays
-  // there (also across repaints) until the next one. No pixel outside
-  // `changed` (client pixels; right and bottom outside) differs from the last
+  // Puts a finished picture of the whole client area (device pixels) on the
+  // window. It stays there (also across repaints) until the next one. No
+  // pixel outside `changed` (right and bottom outside) differs from the last
   // picture, so a backend may send only that part.
   virtual void PresentImage(Hwnd window, const Image& image, const RECT& changed) = 0;
   // Starts a timer that delivers OnTimer(window, timerId) every intervalMs.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the companion on a virtual display, moves the pointer around the head,
 # and writes docs/demo.gif (the eyes following the pointer) and
-# docs/screenshot.png. The pictures in the README are made by this script.
+# docs/screenshot.png; then once more on a screen of 192 dpi (Xft.dpi), for
+# docs/screenshot-2x.png. The pictures in the README are made by this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh test
@@ -36,12 +37,14 @@ sleep 0.5
 cx=$((width / 2))
 cy=68
 frame=0
-# Screenshots of Xvfb hold no mouse pointer: draw one where it is.
+# Screenshots of Xvfb hold no mouse pointer: draw one where it is, of the
+# size the scale $3 (1 unless given) asks for.
 shoot() {
   local f="$work/frame-$(printf %03d $frame).png"
+  local s=${3:-1}
   /usr/bin/import -window root "$f"
-  /usr/bin/convert "$f" -fill white -stroke black -strokewidth 1 \
-    -draw "polygon $1,$2 $(($1)),$(($2 + 17)) $(($1 + 4)),$(($2 + 13)) $(($1 + 7)),$(($2 + 19)) $(($1 + 9)),$(($2 + 18)) $(($1 + 6)),$(($2 + 12)) $(($1 + 11)),$(($2 + 12))" "$f"
+  /usr/bin/convert "$f" -fill white -stroke black -strokewidth "$s" \
+    -draw "polygon $1,$2 $(($1)),$(($2 + 17 * s)) $(($1 + 4 * s)),$(($2 + 13 * s)) $(($1 + 7 * s)),$(($2 + 19 * s)) $(($1 + 9 * s)),$(($2 + 18 * s)) $(($1 + 6 * s)),$(($2 + 12 * s)) $(($1 + 11 * s)),$(($2 + 12 * s))" "$f"
   frame=$((frame + 1))
 }
 for step in $(seq 0 35); do
@@ -58,4 +61,25 @@ crop="400x280+$((cx - 200))+0"
 last=$(ls "$work"/frame-*.png | tail -n 1)
 /usr/bin/convert "$last" -crop "$crop" +repage -strip docs/screenshot.png
 /usr/bin/convert -delay 12 -loop 0 "$work"/frame-*.png -crop "$crop" +repage -layers Optimize docs/demo.gif
-echo "wrote docs/demo.gif ($frame frames) and docs/screenshot.png"
+
+# The same head on a screen of 192 dpi, as a desktop at 200 % publishes it
+# (Xft.dpi): twice the pixels each way, the picture drawn for that density.
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+stop_virtual_display
+start_virtual_display $((2 * width)) $((2 * height))
+echo "Xft.dpi: 192" | xrdb -nocpp -merge
+/usr/bin/convert "$work/desktop.png" -resize 200% "$work/desktop2x.png"
+/usr/bin/display -window root "$work/desktop2x.png" || true
+"$work/tobbelin" &
+app=$!
+for _ in $(seq 200); do xdotool search --classname tobbelin >/dev/null 2>&1 && break; sleep 0.02; done
+sleep 0.5
+xdotool mousemove $((2 * (cx + 120))) 500
+sleep 0.3
+frame=0
+rm -f "$work"/frame-*.png
+shoot $((2 * (cx + 120))) 500 2
+/usr/bin/convert "$work/frame-000.png" -crop "800x560+$((2 * (cx - 200)))+0" +repage -strip \
+  docs/screenshot-2x.png
+echo "wrote docs/demo.gif, docs/screenshot.png and docs/screenshot-2x.png"

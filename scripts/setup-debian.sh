@@ -8,7 +8,7 @@ set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++
-  libx11-dev libxext-dev libxrandr-dev libsystemd-dev
+  libx11-dev libxcb1-dev libxext-dev libxrandr-dev libsystemd-dev
 )
 
 test_packages=(
@@ -21,8 +21,9 @@ test_packages=(
   # schema marco does not start without.
   xfwm4 fluxbox icewm i3-wm awesome metacity marco mate-settings-daemon-common mutter
   kwin-x11 picom dbus-daemon
-  # The benchmarks (strace counts system calls) and scripts/first-run-time.sh (debootstrap).
-  libbenchmark-dev strace debootstrap
+  # The benchmarks (strace counts system calls, X-Resource names the process of an X
+  # connection) and scripts/first-run-time.sh (debootstrap).
+  libbenchmark-dev libxres-dev strace debootstrap
   g++-mingw-w64-x86-64 wine wine64
   # The Wayland tests: headless GNOME Shell and KWin with XWayland, a native
   # GTK 4 window, the pointer moved through their own remote input, their

@@ -26,6 +26,7 @@ platform::FormConfig WendrelConfig() {
   config.clientWidth = 4155;  // 277 x 220 pixels: the picture's size
   config.clientHeight = 3300;
   config.picture = assets::PictureBmp();
+  config.picture2x = assets::Picture2xBmp();
   config.icon = assets::IconIco();
   return config;
 }

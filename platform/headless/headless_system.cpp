@@ -35,7 +35,8 @@ std::string Call::Text() const {
   return text;
 }
 
-HeadlessSystem::HeadlessSystem(int screenWidth) : screenWidth_(screenWidth) {}
+HeadlessSystem::HeadlessSystem(int screenWidth, DeviceScale scale)
+    : screenWidth_(screenWidth), scale_(scale) {}
 
 bool HeadlessSystem::Record(const std::string& name, std::vector<std::string> args) {
   if (recording_) calls_.push_back({static_cast<int>(calls_.size()) + 1, name, std::move(args)});
@@ -194,6 +195,22 @@ POINT HeadlessSystem::FormWindowPosition(Hwnd window) {
   return State(window).position;
 }
 
+void HeadlessSystem::ResizeFormWindow(Hwnd window, int width, int height) {
+  Record("ResizeWindow", {Num(window), Num(width), Num(height)});
+  WindowState& state = State(window);
+  state.design.width = width;
+  state.design.height = height;
+  state.image = Image(width, height);
+  state.presents = 0;  // the next picture is taken whole
+}
+
+void HeadlessSystem::SetWindowShape(Hwnd window, const Region* shape) {
+  Record("SetWindowShape",
+         {Num(window),
+          Num(shape == nullptr ? -1 : static_cast<std::intmax_t>(shape->Rectangles().size()))});
+  ApplyShape(window, shape);
+}
+
 SIZE HeadlessSystem::WindowSize(Hwnd window) {
   const WindowState& state = State(window);
   return {state.design.width, state.design.height};
@@ -328,6 +345,11 @@ void HeadlessSystem::DestroyFromOutside(Hwnd window) {
   if (moving_ == window) moving_ = 0;
   if (capture_ == window) capture_ = 0;
   if (sink_ != nullptr && !quit_) sink_->OnWindowGone(window);
+}
+
+void HeadlessSystem::ChangeScale(Hwnd window, DeviceScale scale) {
+  scale_ = scale;
+  if (windows_.count(window) == 1 && sink_ != nullptr && !quit_) sink_->OnScaleChanged(window);
 }
 
 void HeadlessSystem::Tick() {

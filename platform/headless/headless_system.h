@@ -1,8 +1,9 @@
-// A window system without a display, for tests: a virtual screen and
-// pointer, input and timer ticks injected by the test, and a numbered record
-// of every call the program makes, with its arguments: the Windows calls,
-// the form runtime's calls of the system and, once it observes the runtime's
-// drawing (Runtime::ObserveDrawing), the drawing calls.
+// A window system without a display, for tests: a virtual screen of a given
+// scale and pointer, input and timer ticks injected by the test, and a
+// numbered record of every call the program makes, with its arguments: the
+// Windows calls, the form runtime's calls of the system and, once it
+// observes the runtime's drawing (Runtime::ObserveDrawing), the drawing
+// calls. Like every system it counts in device pixels.
 #pragma once
 
 #include <map>
@@ -46,8 +47,9 @@ class HeadlessSystem final : public WindowSystem,
                              public emulated::EmulatedCalls,
                              public DrawingObserver {
  public:
-  // The primary monitor `screenWidth` pixels wide.
-  explicit HeadlessSystem(int screenWidth = 1920);
+  // The primary monitor `screenWidth` device pixels wide, `scale` of them to
+  // a pixel of 1/96 inch.
+  explicit HeadlessSystem(int screenWidth = 1920, DeviceScale scale = {});
 
   // --- what the test sets up ---
   void SetPreviousInstance(bool running) { previousInstance_ = running; }
@@ -71,6 +73,11 @@ class HeadlessSystem final : public WindowSystem,
   void Tick();
   // Another program destroys the window: it goes, and the runtime is told.
   void DestroyFromOutside(Hwnd window);
+  // The screen's scale from now on, for windows made later.
+  void SetScale(DeviceScale scale) { scale_ = scale; }
+  // The window goes to a screen of `scale`, and the runtime is told; new
+  // windows come up at that scale too.
+  void ChangeScale(Hwnd window, DeviceScale scale);
 
   // --- what the test reads ---
   const std::vector<Call>& Calls() const { return calls_; }
@@ -111,11 +118,16 @@ class HeadlessSystem final : public WindowSystem,
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override { return screenWidth_; }
+  DeviceScale Scale(Hwnd /*window*/) override { return scale_; }
   // A fault makes it fail as the Windows call does: "Reports" gives no
   // window (0), "Unreachable" raises.
   Hwnd CreateFormWindow(const WindowDesign& design) override;
   void MoveFormWindow(Hwnd window, int x, int y) override;
   POINT FormWindowPosition(Hwnd window) override;
+  void ResizeFormWindow(Hwnd window, int width, int height) override;
+  // Recorded as "SetWindowShape(65537, 1236)": the window and the shape's
+  // number of rectangles.
+  void SetWindowShape(Hwnd window, const Region* shape) override;
   void ShowFormWindow(Hwnd window) override;
   // Like a real screen, takes only the pixels inside `changed`: a changed
   // area drawn too small shows as stale pixels in the window's image.
@@ -149,6 +161,7 @@ class HeadlessSystem final : public WindowSystem,
   WindowState& State(Hwnd window);
 
   int screenWidth_;
+  DeviceScale scale_;
   bool previousInstance_ = false;
   std::string appFolder_ = "/opt/tobbelin";
   std::string exeName_ = "tobbelin";

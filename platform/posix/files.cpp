@@ -199,4 +199,18 @@ std::optional<std::string> LongPath(const std::string& windowsPath) {
   return std::nullopt;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string StemOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0 || name == "..") return name;
+  return name.substr(0, dot);
+}
+
 }  // namespace platform::posix

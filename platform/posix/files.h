@@ -37,6 +37,12 @@ WriteResult ReplaceFile(const std::string& path, const std::string& contents,
 // user alone (0700). True when the folder is there afterwards.
 bool MakePrivateFolders(const std::string& folder);
 
+// The folder of a file's path ("/a/b" for "/a/b/c", "/" for "/c"), and the
+// file's name without its last extension ("c" for "/a/b/c.exe"; a name whose
+// only dot comes first keeps it).
+std::string FolderOf(const std::string& path);
+std::string StemOf(const std::string& path);
+
 // The long form of a path: POSIX has no short names, so an existing path, or
 // a path in an existing folder, is its own long form (separators made '/').
 std::optional<std::string> LongPath(const std::string& windowsPath);

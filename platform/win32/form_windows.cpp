@@ -2,9 +2,11 @@
 // painted from an off-screen bitmap, and the message loop that delivers their
 // events.
 #include "platform/failure.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/win32_system.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace platform::win32 {
@@ -48,6 +50,30 @@ int ButtonOf(UINT message) {
     default:
       return 4;
   }
+}
+
+// The message Windows sends a window that went to a monitor of another dpi
+// (Windows 8.1 and later).
+constexpr UINT kDpiChanged = 0x02E0;
+
+// A region of the rectangles of `shape`, made in one call.
+HRGN RegionOf(const Region& shape) {
+  const std::vector<RECT> rects = shape.Rectangles();
+  std::vector<std::uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(::RECT));
+  RGNDATAHEADER header{};
+  header.dwSize = sizeof(RGNDATAHEADER);
+  header.iType = RDH_RECTANGLES;
+  header.nCount = static_cast<DWORD>(rects.size());
+  header.nRgnSize = static_cast<DWORD>(rects.size() * sizeof(::RECT));
+  const RECT bounds = shape.Bounds();
+  header.rcBound = {bounds.left, bounds.top, bounds.right, bounds.bottom};
+  std::memcpy(data.data(), &header, sizeof header);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const ::RECT r{rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
+    std::memcpy(data.data() + sizeof header + i * sizeof r, &r, sizeof r);
+  }
+  return ::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                           reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
 // Timer ids on Windows start at 1: 0 is not a usable id for every caller.
@@ -99,6 +125,7 @@ Hwnd Win32System::CreateFormWindow(const WindowDesign& design) {
                                       frame.bottom - frame.top, nullptr, nullptr, instance_, this);
   if (hwnd == nullptr) Fail(Failure::Kind::Unreachable, "cannot create the window");
   windows_[hwnd] = nullptr;
+  dpis_[hwnd] = WindowDpi(hwnd);
   return reinterpret_cast<Hwnd>(hwnd);
 }
 
@@ -118,6 +145,29 @@ void Win32System::MoveFormWindow(Hwnd window, int x, int y) {
       ::SetWindowPos(hwnd, nullptr, x - (client.x - frame.left), y - (client.y - frame.top), 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) == 0) {
     Fail(Failure::Kind::Unreachable, "cannot move the window");
+  }
+}
+
+void Win32System::ResizeFormWindow(Hwnd window, int width, int height) {
+  const HWND hwnd = Window(window);
+  ::RECT frame{0, 0, width, height};
+  ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrA(hwnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongPtrA(hwnd, GWL_EXSTYLE)));
+  if (::SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) == 0) {
+    Fail(Failure::Kind::Unreachable, "cannot resize the window");
+  }
+}
+
+void Win32System::SetWindowShape(Hwnd window, const Region* shape) {
+  const HWND hwnd = Window(window);
+  const HRGN region = shape == nullptr ? nullptr : RegionOf(*shape);
+  if (shape != nullptr && region == nullptr)
+    Fail(Failure::Kind::Unreachable, "cannot make the shape");
+  // The window owns the region from here on; a refused one is still ours.
+  if (::SetWindowRgn(hwnd, region, TRUE) == 0) {
+    if (region != nullptr) ::DeleteObject(region);
+    Fail(Failure::Kind::Unreachable, "cannot shape the window");
   }
 }
 
@@ -171,6 +221,7 @@ void Win32System::DestroyAllWindows() {
   for (const auto& entry : windows_) handles.push_back(entry.first);
   for (const HWND hwnd : handles) ::DestroyWindow(hwnd);
   windows_.clear();
+  dpis_.clear();
 }
 
 template <class Event>
@@ -239,8 +290,22 @@ LRESULT Win32System::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       Deliver([&](EventSink& sink) { sink.OnTimer(window, timerId); });
       return 0;
     }
+    case kDpiChanged: {
+      // Gone to a monitor of another dpi: where Windows suggests, then
+      // rebuilt for it by the form runtime (picture, size and shape).
+      dpis_[hwnd] = LOWORD(wParam);
+      const auto* suggested = reinterpret_cast<const ::RECT*>(lParam);
+      if (suggested != nullptr) {
+        ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                       suggested->right - suggested->left, suggested->bottom - suggested->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      Deliver([&](EventSink& sink) { sink.OnScaleChanged(window); });
+      return 0;
+    }
     case WM_DESTROY:
       windows_.erase(hwnd);
+      dpis_.erase(hwnd);
       // Closed from outside (the system shutting down, a task manager): the
       // form runtime decides what follows; it ends the program with its last
       // window. Not told while the program itself ends.

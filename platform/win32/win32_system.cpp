@@ -2,6 +2,7 @@
 #include "platform/win32/win32_system.h"
 
 #include "platform/failure.h"
+#include "platform/win32/dpi.h"
 
 namespace platform::win32 {
 
@@ -73,6 +74,12 @@ std::string Win32System::AppExeName() {
 
 int Win32System::ScreenWidthPixels() {
   return ::GetSystemMetrics(SM_CXSCREEN);
+}
+
+DeviceScale Win32System::Scale(Hwnd window) {
+  const auto known =
+      dpis_.find(reinterpret_cast<HWND>(window));  // NOLINT(performance-no-int-to-ptr)
+  return DeviceScale::FromDpi(known != dpis_.end() ? known->second : SystemDpi());
 }
 
 }  // namespace platform::win32

@@ -1,7 +1,9 @@
 // The window system for Windows: the form runtime's windows are popup
 // windows whose picture is kept in an off-screen bitmap and painted from it.
 // The Windows calls the program makes by name go straight to the real
-// functions (Win32Calls).
+// functions (Win32Calls). The program is aware of each monitor's dpi
+// (tobbelin.manifest): everything here is in the monitors' own pixels, and
+// a window that goes to a monitor of another dpi is rebuilt for it.
 #pragma once
 
 #include <windows.h>
@@ -29,11 +31,14 @@ class Win32System final : public WindowSystem {
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
+  DeviceScale Scale(Hwnd window) override;
 
   // --- windows (form_windows.cpp) ---
   Hwnd CreateFormWindow(const WindowDesign& design) override;
   void MoveFormWindow(Hwnd window, int x, int y) override;
   POINT FormWindowPosition(Hwnd window) override;
+  void ResizeFormWindow(Hwnd window, int width, int height) override;
+  void SetWindowShape(Hwnd window, const Region* shape) override;
   void ShowFormWindow(Hwnd window) override;
   void PresentImage(Hwnd window, const Image& image, const RECT& changed) override;
   void StartTimer(Hwnd window, int timerId, int intervalMs) override;
@@ -65,6 +70,8 @@ class Win32System final : public WindowSystem {
   bool previousInstance_ = false;
   // Every live window, with its picture once it has one.
   std::map<HWND, std::unique_ptr<Surface>> windows_;
+  // The dpi of the monitor each window is on, as Windows last said.
+  std::map<HWND, unsigned> dpis_;
 };
 
 }  // namespace platform::win32

@@ -9,10 +9,10 @@ namespace platform::x11 {
 class ClickTracker {
  public:
   static constexpr std::uint32_t kMaxIntervalMs = 500;
-  static constexpr int kMaxDistance = 4;  // pixels, either axis
+  static constexpr int kMaxDistance = 4;  // pixels of 1/96 inch, either axis
 
   // A press of `button` (1 left) at `timeMs` (server time, which wraps
-  // around) and root coordinates (x, y). True when it completes a left
+  // around) and (x, y), root coordinates in pixels of 1/96 inch. True when it completes a left
   // double-click. A press that completes one never starts the next; a press
   // of another button breaks a pair.
   bool Press(int button, std::uint32_t timeMs, int x, int y);

@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/convert.h"
 #include "platform/x11/kwin_script.h"
 #include "platform/x11/sd_bus_library.h"
 
@@ -295,7 +296,7 @@ bool CompositorPointer::OnCall(sd_bus_message* message) {
     double x = 0;
     double y = 0;
     read = bus.message_read(message, "dd", &x, &y) >= 0 && std::abs(x) < 1e9 && std::abs(y) < 1e9;
-    at = {static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))};
+    at = {static_cast<std::int32_t>(RoundHalfEven(x)), static_cast<std::int32_t>(RoundHalfEven(y))};
   }
   if (!read) {
     bus.reply_method_errorf(message, "org.freedesktop.DBus.Error.InvalidArgs",

@@ -8,8 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 namespace platform::x11 {
 
@@ -49,9 +48,12 @@ std::string LockFilePath(const std::string& executable, const char* runtimeFolde
 }
 
 std::string ExecutablePath() {
-  std::error_code error;
-  const auto path = std::filesystem::canonical("/proc/self/exe", error);
-  return error ? std::string() : path.string();
+  // The kernel's link to the running file, resolved.
+  char* path = ::realpath("/proc/self/exe", nullptr);
+  if (path == nullptr) return {};
+  std::string resolved = path;
+  std::free(path);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own
+  return resolved;
 }
 
 InstanceLock::Outcome InstanceLock::Acquire(const std::string& executable) {

@@ -17,7 +17,10 @@ PixelFormat::Channel PixelFormat::FromMask(unsigned long mask) {
 }
 
 PixelFormat::PixelFormat(unsigned long redMask, unsigned long greenMask, unsigned long blueMask)
-    : red_(FromMask(redMask)), green_(FromMask(greenMask)), blue_(FromMask(blueMask)) {
+    : red_(FromMask(redMask)),
+      green_(FromMask(greenMask)),
+      blue_(FromMask(blueMask)),
+      redHigh8_(redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF) {
   for (unsigned v = 0; v < 256; ++v) {
     const auto value = static_cast<std::uint8_t>(v);
     packed_[0][v] = red_.Pack(value);
@@ -39,8 +42,5 @@ unsigned long PixelFormat::Channel::Pack(std::uint8_t value) const {
   return scaled << shift;
 }
 
-unsigned long PixelFormat::Pack(Colour colour) const {
-  return packed_[0][Red(colour)] | packed_[1][Green(colour)] | packed_[2][Blue(colour)];
-}
 
 }  // namespace platform::x11

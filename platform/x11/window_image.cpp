@@ -25,61 +25,51 @@ WindowImage::WindowImage(Display* display, Window window, Visual* visual, int de
       pixmap_(XCreatePixmap(display, window, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), static_cast<unsigned>(depth))),
       gc_(XCreateGC(display, pixmap_, 0, nullptr)),
-      staging_(XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                            static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0)),
+      band_(XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                         static_cast<unsigned>(width), kBandRows, 32, 0)),
       width_(width),
       height_(height) {
   // XDestroyImage frees the data with free().
-  staging_->data = static_cast<char*>(
-      std::calloc(static_cast<std::size_t>(staging_->bytes_per_line) * height, 1));
+  band_->data = static_cast<char*>(
+      std::calloc(static_cast<std::size_t>(band_->bytes_per_line) * kBandRows, 1));
   // Copies between our own drawables need no exposure reports.
   XSetGraphicsExposures(display, gc_, False);
   XSetWindowBackgroundPixmap(display, window, pixmap_);
 }
 
 WindowImage::~WindowImage() {
-  XDestroyImage(staging_);
+  XDestroyImage(band_);
   XFreeGC(display_, gc_);
   XFreePixmap(display_, pixmap_);
 }
 
 void WindowImage::Present(const Image& image, const RECT& changed) {
-  // The whole picture the first time; afterwards only what may have changed.
+  // The whole picture the first time; afterwards only what changed.
   const int x0 = hasPicture_ ? std::max(0, changed.left) : 0;
   const int y0 = hasPicture_ ? std::max(0, changed.top) : 0;
   const int x1 = std::min({image.width(), width_, hasPicture_ ? changed.right : INT32_MAX});
   const int y1 = std::min({image.height(), height_, hasPicture_ ? changed.bottom : INT32_MAX});
-  // Rows of 32-bit pixels are written directly, the rest through XPutPixel.
-  const bool direct = staging_->bits_per_pixel == 32 && staging_->byte_order == NativeByteOrder();
-  int left = x1;
-  int top = y1;
-  int right = -1;
-  int bottom = -1;
-  for (int y = y0; y < y1; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(staging_->data + static_cast<std::ptrdiff_t>(y) *
-                                                                      staging_->bytes_per_line);
-    for (int x = x0; x < x1; ++x) {
-      // The staging image holds the last picture: compare in its format.
-      const unsigned long packed = format_.Pack(image.at(x, y));
-      if (direct) {
-        if (hasPicture_ && row[x] == static_cast<std::uint32_t>(packed)) continue;
-        row[x] = static_cast<std::uint32_t>(packed);
-      } else {
-        if (hasPicture_ && XGetPixel(staging_, x, y) == packed) continue;
-        XPutPixel(staging_, x, y, packed);
-      }
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
   hasPicture_ = true;
-  if (right < left) return;
-  const auto w = static_cast<unsigned>(right - left + 1);
-  const auto h = static_cast<unsigned>(bottom - top + 1);
-  XPutImage(display_, pixmap_, gc_, staging_, left, top, left, top, w, h);
-  XCopyArea(display_, pixmap_, window_, gc_, left, top, w, h, left, top);
+  if (x0 >= x1 || y0 >= y1) return;
+  // Rows of 32-bit pixels are written directly, the rest through XPutPixel.
+  const bool direct = band_->bits_per_pixel == 32 && band_->byte_order == NativeByteOrder();
+  const auto w = static_cast<unsigned>(x1 - x0);
+  for (int top = y0; top < y1; top += kBandRows) {
+    const int rows = std::min(kBandRows, y1 - top);
+    for (int r = 0; r < rows; ++r) {
+      auto* row = reinterpret_cast<std::uint32_t*>(band_->data + static_cast<std::ptrdiff_t>(r) *
+                                                                     band_->bytes_per_line);
+      const Colour* source = &image.pixels()[static_cast<std::size_t>(top + r) *
+                                             static_cast<std::size_t>(image.width())];
+      if (direct) {
+        for (int x = x0; x < x1; ++x) row[x] = static_cast<std::uint32_t>(format_.Pack(source[x]));
+      } else {
+        for (int x = x0; x < x1; ++x) XPutPixel(band_, x, r, format_.Pack(source[x]));
+      }
+    }
+    XPutImage(display_, pixmap_, gc_, band_, x0, 0, x0, top, w, static_cast<unsigned>(rows));
+  }
+  XCopyArea(display_, pixmap_, window_, gc_, x0, y0, w, static_cast<unsigned>(y1 - y0), x0, y0);
 }
 
 void WindowImage::Repaint(int x, int y, int width, int height) {

@@ -21,8 +21,8 @@ class WindowImage {
   WindowImage& operator=(const WindowImage&) = delete;
 
   // Shows `image` (the whole client area), in which nothing outside `changed`
-  // differs from the last picture. Only the rectangle around the pixels that
-  // really changed travels to the server.
+  // differs from the last picture. Only `changed` travels to the server; the
+  // first picture goes whole.
   void Present(const Image& image, const RECT& changed);
   // Paints a part of the window again from the kept picture.
   void Repaint(int x, int y, int width, int height);
@@ -34,7 +34,10 @@ class WindowImage {
   PixelFormat format_;
   Pixmap pixmap_;
   GC gc_;
-  XImage* staging_;  // the last picture, in the visual's format, client side
+  // A few rows of the picture in the visual's format, on their way to the
+  // server: a picture goes a band at a time, so no copy of it all is kept.
+  static constexpr int kBandRows = 16;
+  XImage* band_;
   int width_;
   int height_;
   bool hasPicture_ = false;

@@ -46,8 +46,12 @@ void SetIcon(Display* display, Window window, const Atoms& atoms,
              std::span<const std::uint8_t> ico) {
   if (ico.empty()) return;
   // Every size, one after the other: the window manager picks the one it needs.
+  const std::vector<IconImage> icons = DecodeIco(ico);
+  std::size_t size = 0;
+  for (const IconImage& icon : icons) size += 2 + icon.argb.size();
   std::vector<long> data;
-  for (const IconImage& icon : DecodeIco(ico)) {
+  data.reserve(size);  // no larger: it is the biggest thing made at start
+  for (const IconImage& icon : icons) {
     data.push_back(icon.width);
     data.push_back(icon.height);
     for (const std::uint32_t pixel : icon.argb) data.push_back(static_cast<long>(pixel));

@@ -9,11 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/posix/files.h"
+#include "platform/x11/desktop_scale.h"
 #include "platform/x11/error_kinds.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/xwayland.h"
@@ -106,6 +107,8 @@ X11System::X11System(Display* display)
       screen_(XDefaultScreen(display)),
       root_(XRootWindow(display, screen_)),
       atoms_(InternAtoms(display)),
+      // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, before anything runs
+      scale_(DesktopScale(XResourceManagerString(display), std::getenv("GDK_SCALE"))),
       executable_(ExecutablePath()) {
   int event = 0;
   int error = 0;
@@ -157,11 +160,11 @@ bool X11System::PreviousInstance() {
 }
 
 std::string X11System::AppFolder() {
-  return std::filesystem::path(executable_).parent_path().string();
+  return posix::FolderOf(executable_);
 }
 
 std::string X11System::AppExeName() {
-  return std::filesystem::path(executable_).stem().string();
+  return posix::StemOf(executable_);
 }
 
 RECT X11System::Primary() {
@@ -236,6 +239,21 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
                  FocusRefusalFor(WindowManagerName(display_, root_, atoms_)));
   window.image = std::make_unique<WindowImage>(display_, id, visual, depth, width, height);
   return static_cast<Hwnd>(id);
+}
+
+void X11System::ResizeFormWindow(Hwnd window, int width, int height) {
+  FormWindow& form = Get(window);
+  form.design.width = std::max(width, 1);
+  form.design.height = std::max(height, 1);
+  const RECT origin = Primary();
+  SetPositionHints(display_, form.id,
+                   {form.askedPosition.x + origin.left, form.askedPosition.y + origin.top},
+                   form.design.width, form.design.height);
+  XResizeWindow(display_, form.id, static_cast<unsigned>(form.design.width),
+                static_cast<unsigned>(form.design.height));
+  form.image = std::make_unique<WindowImage>(display_, form.id, XDefaultVisual(display_, screen_),
+                                             XDefaultDepth(display_, screen_), form.design.width,
+                                             form.design.height);
 }
 
 SIZE X11System::WindowSize(Hwnd window) {
@@ -424,6 +442,14 @@ POINT X11System::PointerPosition() {
       return {root->x - origin.left, root->y - origin.top};
     }
   }
+  const RECT origin = Primary();
+  if (pointerLine_) {
+    if (const std::optional<POINT> root =
+            pointerLine_->Position(static_cast<std::uint32_t>(root_))) {
+      return {root->x - origin.left, root->y - origin.top};
+    }
+    pointerLine_.reset();
+  }
   Window rootReturn = 0;
   Window child = 0;
   int x = 0;
@@ -432,7 +458,6 @@ POINT X11System::PointerPosition() {
   int windowY = 0;
   unsigned int mask = 0;
   XQueryPointer(display_, root_, &rootReturn, &child, &x, &y, &windowX, &windowY, &mask);
-  const RECT origin = Primary();
   return {x - origin.left, y - origin.top};
 }
 
@@ -505,7 +530,9 @@ void X11System::OnPress(const XButtonEvent& press) {
   if (button == 0 || (move_ && button != 1)) return;
   if (Find(static_cast<Hwnd>(press.window)) == nullptr || sink_ == nullptr) return;
   const auto hwnd = static_cast<Hwnd>(press.window);
-  if (clicks_.Press(button, static_cast<std::uint32_t>(press.time), press.x_root, press.y_root)) {
+  // Close enough for a double-click: the same distance on every screen.
+  const POINT at = scale_.ToPixels(POINT{press.x_root, press.y_root});
+  if (clicks_.Press(button, static_cast<std::uint32_t>(press.time), at.x, at.y)) {
     sink_->OnDblClick(hwnd);
     return;
   }
@@ -612,9 +639,15 @@ int X11System::RunMessageLoop() {
   // XWayland sees the pointer only over X11 windows; a helper of the
   // compositor may tell where it is elsewhere.
   if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect();
+  pointerLine_ = PointerLine::Open(XDisplayString(display_));
   const int fd = XConnectionNumber(display_);
+  // The request after the last that went out.
+  unsigned long unsent = 0;
   while (!quit_) {
-    while (!quit_ && XPending(display_) > 0) {
+    // What Xlib has read already; the connection itself is read only when
+    // the poll below says something came, so a tick that brings nothing
+    // costs no read.
+    while (!quit_ && XEventsQueued(display_, QueuedAlready) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
       Handle(event);
@@ -627,13 +660,21 @@ int X11System::RunMessageLoop() {
       if (sink_ != nullptr) sink_->OnTimer(due->window, due->id);
       continue;  // events that came meanwhile go first
     }
-    XFlush(display_);
+    // Requests made since the last flush go out before the wait; a tick that
+    // changed nothing made none, and flushes nothing.
+    if (XNextRequest(display_) != unsent) {
+      XFlush(display_);  // which reads what came, too
+      unsent = XNextRequest(display_);
+      continue;
+    }
     int timeout = timers_.MillisUntilNext(now).value_or(-1);
     pollfd wait[2] = {{fd, POLLIN, 0}, {-1, 0, 0}};
     if (compositor_) wait[1] = compositor_->PollEntry(timeout);
     ::poll(wait, compositor_ ? 2 : 1, timeout);
+    if (wait[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
     if (compositor_) compositor_->Dispatch(wait[1].revents);
   }
+  pointerLine_.reset();
   FinishMoves();
   XFlush(display_);
   return 0;

@@ -1,6 +1,7 @@
 // The window system for X11 desktops, with the Windows calls emulated on it.
-// The program's coordinates are Windows-like: root window pixels with (0, 0)
-// at the top-left of the primary monitor. Events come from a poll()-based
+// Its coordinates are Windows-like: root window pixels (device pixels) with
+// (0, 0) at the top-left of the primary monitor. The desktop's scale comes
+// from Xft.dpi (desktop_scale.h), read once at the start. Events come from a poll()-based
 // loop that also runs the timers; moves of a window are driven here, not by
 // the window manager; double-clicks are made from pairs of presses, which X11
 // does not report.
@@ -16,6 +17,7 @@
 #include "platform/x11/click_tracker.h"
 #include "platform/x11/compositor_pointer.h"
 #include "platform/x11/instance_lock.h"
+#include "platform/x11/pointer_line.h"
 #include "platform/x11/timer_schedule.h"
 #include "platform/x11/window_image.h"
 #include "platform/x11/wm_properties.h"
@@ -40,9 +42,12 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
+  DeviceScale Scale(Hwnd /*window*/) override { return scale_; }
   Hwnd CreateFormWindow(const WindowDesign& design) override;
   void MoveFormWindow(Hwnd window, int x, int y) override;
   POINT FormWindowPosition(Hwnd window) override;
+  void ResizeFormWindow(Hwnd window, int width, int height) override;
+  void SetWindowShape(Hwnd window, const Region* shape) override { ApplyShape(window, shape); }
   void ShowFormWindow(Hwnd window) override;
   void PresentImage(Hwnd window, const Image& image, const RECT& changed) override;
   void StartTimer(Hwnd window, int timerId, int intervalMs) override;
@@ -118,6 +123,7 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   int screen_;
   Window root_;
   Atoms atoms_;
+  DeviceScale scale_;
   // An unmapped window of our own: windows are made inside it and join the
   // root only when complete, shape and all, so that no window manager or
   // compositor ever sees them otherwise (some decide on a shadow at once).
@@ -139,6 +145,8 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   bool quit_ = false;
   // Under XWayland, while the loop runs: the pointer as the compositor sees it.
   std::unique_ptr<CompositorPointer> compositor_;
+  // While the loop runs: the pointer asked on a connection of its own.
+  std::unique_ptr<PointerLine> pointerLine_;
 };
 
 }  // namespace platform::x11

@@ -1,8 +1,14 @@
 // Conversions between texts and numbers, and checked arithmetic.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <random>
+#include <string>
 
 #include "platform/convert.h"
 #include "platform/failure.h"
@@ -29,6 +35,32 @@ TEST(Val, ANumberBeyondA64BitFloatFails) {
   EXPECT_THROW(platform::Val("1e999"), Failure);
   EXPECT_THROW(platform::Val("-1e400"), Failure);
   EXPECT_DOUBLE_EQ(platform::Val("-1e39"), -1e39);  // fine as a 64-bit float
+}
+
+TEST(WholeNumber, TheWholeTextOrNothing) {
+  const struct {
+    const char* text;
+    std::optional<double> value;
+  } cases[] = {
+      {"96", 96},
+      {"-1.5", -1.5},
+      {"2e1", 20},
+      {"1.E-1", 0.1},
+      {".5", 0.5},
+      {"7.", 7},
+      {"", std::nullopt},
+      {"+2", std::nullopt},
+      {" 2", std::nullopt},
+      {"2 ", std::nullopt},
+      {"2x", std::nullopt},
+      {"1e", std::nullopt},
+      {".", std::nullopt},
+      {"-", std::nullopt},
+      {"nan", std::nullopt},
+      {"1e999", std::nullopt},
+      {"0x10", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::WholeNumber(c.text), c.value) << c.text;
 }
 
 TEST(ToSingle, NearestFloatOrFailure) {
@@ -73,6 +105,61 @@ TEST(SingleToText, WholeNumbersAsDigitsOthersReadBackExactly) {
   for (float f : {0.1F, 177.39174F, -3.4e38F, 1e-30F}) {
     EXPECT_EQ(platform::ToSingle(platform::Val(platform::SingleToText(f))), f) << f;
   }
+}
+
+// The program writes numbers without the C++ library's formatter (which
+// would bring in the maths library), in exactly its shortest form: settings
+// files written before read the same. Every kind of float: random bit
+// patterns, and each power of ten's neighbours, where plain and exponent
+// forms change places.
+TEST(SingleToText, SameTextAsTheShortestStandardForm) {
+  const auto standard = [](float f) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, f);
+    return std::string(buffer, result.ptr);
+  };
+  std::mt19937 bits(20261212);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint32_t pattern = bits();
+    float f = 0;
+    std::memcpy(&f, &pattern, sizeof f);
+    if (!std::isfinite(f) || (std::nearbyint(f) == f && std::fabs(f) < 1e15F)) continue;
+    ASSERT_EQ(platform::SingleToText(f), standard(f)) << pattern;
+  }
+  for (int e = -45; e <= 38; ++e) {
+    const auto p = static_cast<float>(std::pow(10.0, e));
+    for (float f : {p, std::nextafter(p, 0.0F),
+                    std::nextafter(p, std::numeric_limits<float>::max()), 1.5F * p, -p}) {
+      if (f != 0 && std::nearbyint(f) == f && std::fabs(f) < 1e15F) continue;
+      EXPECT_EQ(platform::SingleToText(f), standard(f)) << e;
+    }
+  }
+  EXPECT_EQ(platform::SingleToText(std::numeric_limits<float>::infinity()), "inf");
+}
+
+TEST(RoundHalfEven, AsNearbyintRoundsInTheDefaultMode) {
+  const double cases[] = {0.5,
+                          1.5,
+                          2.5,
+                          -0.5,
+                          -2.5,
+                          -0.4,
+                          0.49999999999999994,
+                          4503599627370495.5,
+                          4503599627370497.0,
+                          9007199254740993.0,
+                          -1e300,
+                          123456.5000001,
+                          0.0,
+                          -0.0};
+  for (double x : cases) {
+    const double r = platform::RoundHalfEven(x);
+    EXPECT_EQ(r, std::nearbyint(x)) << x;
+    EXPECT_EQ(std::signbit(r), std::signbit(std::nearbyint(x))) << x;
+  }
+  EXPECT_TRUE(std::isnan(platform::RoundHalfEven(std::nan(""))));
+  EXPECT_EQ(platform::RoundHalfEven(-std::numeric_limits<double>::infinity()),
+            -std::numeric_limits<double>::infinity());
 }
 
 TEST(CheckedArithmetic, OverflowFails) {

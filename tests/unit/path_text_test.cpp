@@ -1,8 +1,10 @@
-// Path texts: proper case, and the settings file's name beside the executable.
+// Path texts: proper case, the settings file's name beside the executable,
+// and a POSIX path's folder and file name.
 #include <gtest/gtest.h>
 
 #include "app/path_text.h"
 #include "platform/failure.h"
+#include "platform/posix/files.h"
 
 namespace {
 
@@ -27,6 +29,27 @@ TEST(IniPathFor, ReplacesTheExtensionsLetters) {
   EXPECT_EQ(app::IniPathFor("/opt/t/tobbelin.exe"), "/opt/t/tobbelin.ini");
   EXPECT_EQ(app::IniPathFor("abc"), "ini");
   EXPECT_THROW(app::IniPathFor("ab"), platform::Failure);
+}
+
+TEST(PosixPath, FolderAndNameWithoutExtension) {
+  const struct {
+    const char* path;
+    const char* folder;
+    const char* stem;
+  } cases[] = {
+      {"/usr/bin/tobbelin", "/usr/bin", "tobbelin"},
+      {"/opt/t/tobbelin.exe", "/opt/t", "tobbelin"},
+      {"/tobbelin", "/", "tobbelin"},
+      {"/home/u/a.b.c", "/home/u", "a.b"},
+      {"/home/u/.hidden", "/home/u", ".hidden"},
+      {"/home/u/.hidden.x", "/home/u", ".hidden"},
+      {"/home/my.folder/prog", "/home/my.folder", "prog"},
+      {"prog", "", "prog"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::posix::FolderOf(c.path), c.folder) << c.path;
+    EXPECT_EQ(platform::posix::StemOf(c.path), c.stem) << c.path;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 //   probe facts <class>     prints the window's styles and state, one line
 //   probe ncdblclk <class>  sends it a double-click on a caption
 //   probe close <class>     closes it, as a task manager does
+//   probe dpichange <class> <dpi>  tells it, as Windows does when it goes to
+//                           a monitor of another dpi, with no suggested place
 //   probe lockout <name> <ms>  holds a mutex of that name that nobody may
 //                           open, as a copy with more rights does, for <ms>
 // Exit code 0 when done, 2 when no window of that class exists, 3 when the
@@ -39,6 +41,13 @@ int CaptionDoubleClick(HWND window) {
   return 0;
 }
 
+int DpiChange(HWND window, unsigned dpi) {
+  constexpr UINT kDpiChanged = 0x02E0;
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutA(window, kDpiChanged, MAKEWPARAM(dpi, dpi), 0, SMTO_NORMAL, 5000, &result);
+  return 0;
+}
+
 int Close(HWND window) {
   DWORD_PTR result = 0;
   ::SendMessageTimeoutA(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &result);
@@ -70,9 +79,10 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "lockout") == 0) {
     return LockOut(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
   }
-  if (argc != 3) {
+  if (argc != 3 && !(argc == 4 && std::strcmp(argv[1], "dpichange") == 0)) {
     static_cast<void>(
         std::fputs("usage: probe facts|ncdblclk|close <window class>\n"
+                   "       probe dpichange <window class> <dpi>\n"
                    "       probe lockout <mutex name> <milliseconds>\n",
                    stderr));
     return 1;
@@ -85,5 +95,8 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "facts") == 0) return Facts(window);
   if (std::strcmp(argv[1], "ncdblclk") == 0) return CaptionDoubleClick(window);
   if (std::strcmp(argv[1], "close") == 0) return Close(window);
+  if (std::strcmp(argv[1], "dpichange") == 0) {
+    return DpiChange(window, static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
+  }
   return 1;
 }

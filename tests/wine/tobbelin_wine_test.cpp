@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "platform/convert.h"
 #include "platform/forms.h"
 #include "platform/image.h"
 #include "tests/fixture/ci.h"
@@ -105,10 +106,12 @@ std::uint32_t ToRgb(platform::Colour c) {
 }
 
 // Which way an eye looks along the row through its centre: -1 left, +1 right,
-// 0 anything else.
-int Gaze(const Pixels& head, int eyeX) {
-  const std::uint32_t left = head.at(eyeX - 6, kEyeY);
-  const std::uint32_t right = head.at(eyeX + 6, kEyeY);
+// 0 anything else. `scale`: device pixels to a pixel of 1/96 inch.
+int Gaze(const Pixels& head, int eyeX, int scale) {
+  const int y = scale * kEyeY + scale / 2;
+  const int x = scale * eyeX + scale / 2;
+  const std::uint32_t left = head.at(x - 6 * scale, y);
+  const std::uint32_t right = head.at(x + 6 * scale, y);
   if (left == kPupilRgb && right == kEyeballRgb) return -1;
   if (left == kEyeballRgb && right == kPupilRgb) return 1;
   return 0;
@@ -119,6 +122,7 @@ class WineTest : public testing::Test {
   void SetUp() override {
     ASSERT_NE(run, nullptr);
     picture_ = *platform::DecodeBmp(assets::PictureBmp());
+    picture2x_ = *platform::DecodeBmp(assets::Picture2xBmp());
     key_ = picture_.at(0, 0);
   }
 
@@ -155,8 +159,10 @@ class WineTest : public testing::Test {
     return others_.back();
   }
 
-  // The program's one window once it shows its picture, or nothing.
-  std::optional<::Window> WaitForHead() {
+  // The program's one window once it shows its picture (`scale` times the
+  // size of the 96-dpi one), or nothing.
+  std::optional<::Window> WaitForHead(int scale = 1) {
+    const platform::Image& picture = Picture(scale);
     std::optional<::Window> head;
     WaitUntil(
         [&] {
@@ -164,10 +170,10 @@ class WineTest : public testing::Test {
           if (windows.size() != 1) return false;
           // The nose: part of the shape, never painted over.
           const Rect at = desktop().Geometry(windows[0]);
-          const auto nose = desktop().Grab({at.x + kNose.x, at.y + kNose.y, 1, 1});
-          if (nose.rgb.empty() || nose.rgb[0] != ToRgb(picture_.at(kNose.x, kNose.y))) {
-            return false;
-          }
+          const int x = scale * kNose.x;
+          const int y = scale * kNose.y;
+          const auto nose = desktop().Grab({at.x + x, at.y + y, 1, 1});
+          if (nose.rgb.empty() || nose.rgb[0] != ToRgb(picture.at(x, y))) return false;
           head = windows[0];
           return true;
         },
@@ -175,16 +181,27 @@ class WineTest : public testing::Test {
     return head;
   }
 
+  // The picture the program shows at `scale`: the shipped 1x or 2x one.
+  const platform::Image& Picture(int scale) const { return scale == 2 ? picture2x_ : picture_; }
+
   // Pixels of the window's rectangle that do not show what they should: the
-  // picture inside the outline (the eyes aside), `under` outside it.
-  std::vector<std::string> ShapeMismatches(const Rect& at, std::uint32_t under) {
+  // picture for `scale` inside the outline (the eyes aside), `under` outside.
+  std::vector<std::string> ShapeMismatches(const Rect& at, std::uint32_t under, int scale = 1) {
+    const platform::Image& picture = Picture(scale);
     const Pixels shown = desktop().Grab(at);
     std::vector<std::string> wrong;
-    for (int y = 0; y < picture_.height(); ++y) {
-      for (int x = 0; x < picture_.width(); ++x) {
-        const bool nearEye = std::abs(y - kEyeY) <= 10 &&
-                             (std::abs(x - kEyeX[0]) <= 10 || std::abs(x - kEyeX[1]) <= 10);
-        const platform::Colour source = picture_.at(x, y);
+    if (at.width != picture.width() || at.height != picture.height()) {
+      wrong.push_back("the window is " + std::to_string(at.width) + " x " +
+                      std::to_string(at.height));
+      return wrong;
+    }
+    const int reach = 10 * scale;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const bool nearEye =
+            std::abs(y - scale * kEyeY) <= reach &&
+            (std::abs(x - scale * kEyeX[0]) <= reach || std::abs(x - scale * kEyeX[1]) <= reach);
+        const platform::Colour source = picture.at(x, y);
         if (source != key_ && nearEye) continue;
         const std::uint32_t expected = source == key_ ? under : ToRgb(source);
         if (shown.at(x, y) != expected && wrong.size() < 5) {
@@ -198,11 +215,12 @@ class WineTest : public testing::Test {
     return wrong;
   }
 
-  bool EyesLook(const Rect& at, int direction) {
+  bool EyesLook(const Rect& at, int direction, int scale = 1) {
     return WaitUntil(
         [&] {
           const Pixels head = desktop().Grab(at);
-          return Gaze(head, kEyeX[0]) == direction && Gaze(head, kEyeX[1]) == direction;
+          return Gaze(head, kEyeX[0], scale) == direction &&
+                 Gaze(head, kEyeX[1], scale) == direction;
         },
         milliseconds(3000));
   }
@@ -229,8 +247,8 @@ class WineTest : public testing::Test {
   }
 
   // Double-clicks the nose and waits for the program to end.
-  std::optional<int> DoubleClickToEnd(const Rect& at, Child& program) {
-    desktop().MovePointer(at.x + kNose.x, at.y + kNose.y);
+  std::optional<int> DoubleClickToEnd(const Rect& at, Child& program, int scale = 1) {
+    desktop().MovePointer(at.x + scale * kNose.x, at.y + scale * kNose.y);
     desktop().DoubleClick(1);
     return program.WaitExit(milliseconds(10000));
   }
@@ -244,6 +262,7 @@ class WineTest : public testing::Test {
   static constexpr Point kRightCheek{230, kEyeY};
 
   platform::Image picture_;
+  platform::Image picture2x_;
   platform::Colour key_ = 0;
   std::vector<std::unique_ptr<Child>> programs_;
   std::vector<::Window> others_;
@@ -385,6 +404,89 @@ TEST_F(WineTest, DraggedHeadComesBackWhereItWasLeft) {
   EXPECT_EQ(back.y, moved.y);
   EXPECT_EQ(DoubleClickToEnd(back, *program), 0);
   EXPECT_EQ(ReadFile(folder / "tobbelin.ini"), stored);
+}
+
+// The screen's dots per inch for the programs Wine starts from now on, as
+// Windows' display settings set them (LogPixels); 96 again when it goes.
+class ScreenDpi {
+ public:
+  explicit ScreenDpi(int dpi) { ok_ = Set(dpi); }
+  ~ScreenDpi() { Set(96); }
+  ScreenDpi(const ScreenDpi&) = delete;
+  ScreenDpi& operator=(const ScreenDpi&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  static bool Set(int dpi) {
+    return run->wine.RunTool({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                              "REG_DWORD", "/d", std::to_string(dpi), "/f"},
+                             run->wine.root() / "reg.log") == 0;
+  }
+  bool ok_ = false;
+};
+
+// What a double-click stores for a window at device pixel `x`, `scale`
+// device pixels to a pixel of 1/96 inch: 15 twips to such a pixel.
+std::string Twips(int x, int scale) {
+  return platform::SingleToText(static_cast<float>(x * kTwipsPerPixel) / static_cast<float>(scale));
+}
+
+TEST_F(WineTest, OnAScreenOfTwiceTheDensityTheHeadIsTwiceAsLargeAndSharp) {
+  const ScreenDpi dpi(192);
+  ASSERT_TRUE(dpi.ok()) << "reg add LogPixels failed";
+  const auto folder = run->wine.NewFolder("dpi192");
+  Child& program = Start(folder);
+  const auto head = WaitForHead(2);
+  ASSERT_TRUE(head) << "no window showing the 2x picture";
+  const Rect at = desktop().Geometry(*head);
+  EXPECT_EQ(at.width, 554);
+  EXPECT_EQ(at.height, 440);
+  EXPECT_EQ(at.y, 0);
+  EXPECT_LE(std::abs(2 * at.x + at.width - Desktop::kWidth), 2) << "left edge " << at.x;
+
+  // The picture drawn for 192 dpi, cut to its own outline.
+  std::vector<std::string> wrong;
+  WaitUntil([&] { return (wrong = ShapeMismatches(at, Desktop::kDesktopColour, 2)).empty(); },
+            milliseconds(2000));
+  EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
+  desktop().MovePointer(10, at.y + 2 * kEyeY);
+  EXPECT_TRUE(EyesLook(at, -1, 2)) << "pointer left of the head";
+  desktop().MovePointer(Desktop::kWidth - 10, at.y + 2 * kEyeY);
+  EXPECT_TRUE(EyesLook(at, 1, 2)) << "pointer right of the head";
+
+  EXPECT_EQ(DoubleClickToEnd(at, program, 2), 0);
+  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"),
+            "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=" + Twips(at.x, 2) + "\r\n");
+}
+
+TEST_F(WineTest, MovedToAMonitorOfAnotherDpiTheWindowIsRebuiltForIt) {
+  const auto folder = run->wine.NewFolder("dpichange");
+  Child& program = Start(folder);
+  const auto head = WaitForHead();
+  ASSERT_TRUE(head);
+  const Rect at = desktop().Geometry(*head);
+  // As Windows tells a window dragged onto a monitor of 192 dpi, and back.
+  for (const int scale : {2, 1}) {
+    SCOPED_TRACE(scale);
+    const std::string dpi = std::to_string(96 * scale);
+    ASSERT_EQ(run->wine.RunTool({run->probe, "dpichange", kWindowClass, dpi}, folder / "probe.log"),
+              0);
+    const Rect now{at.x, at.y, scale * 277, scale * 220};
+    std::vector<std::string> wrong;
+    WaitUntil(
+        [&] {
+          return (wrong =
+                      ShapeMismatches(desktop().Geometry(*head), Desktop::kDesktopColour, scale))
+              .empty();
+        },
+        milliseconds(3000));
+    EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
+    desktop().MovePointer(10, at.y + scale * kEyeY);
+    EXPECT_TRUE(EyesLook(now, -1, scale));
+  }
+  EXPECT_EQ(DoubleClickToEnd(at, program), 0);
+  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"),
+            SettingsText(at.y * kTwipsPerPixel, at.x * kTwipsPerPixel));
 }
 
 TEST_F(WineTest, SecondStartEndsAtOnceAndLeavesTheFirstRunning) {

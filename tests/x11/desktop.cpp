@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -386,6 +387,19 @@ bool Desktop::Viewable(WindowId window) const {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(x_->display, window, &attributes) != 0 &&
          attributes.map_state == IsViewable;
+}
+
+void Desktop::LoadResources(const std::string& resources) const {
+  const auto file = folder_ / "resources";
+  std::ofstream(file) << resources;
+  // -nocpp: no C preprocessor needed, nor its way with the text.
+  Child xrdb(ChildOptions{{"/usr/bin/xrdb", "-nocpp", "-merge", file.string()},
+                          {"DISPLAY=" + displayName_, "PATH=/usr/bin:/bin"},
+                          folder_.string(),
+                          (folder_ / "xrdb.log").string()});
+  if (xrdb.WaitExit(10s) != 0) {
+    throw std::runtime_error("xrdb could not load " + file.string() + ", see xrdb.log");
+  }
 }
 
 // --- shapes and pixels ---

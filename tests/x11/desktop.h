@@ -63,6 +63,10 @@ class Desktop {
   WindowManager manager() const { return manager_; }
   // A folder the desktop's programs may write in (the window manager's home).
   const std::filesystem::path& folder() const { return folder_; }
+  // Merges X resources ("Xft.dpi: 192") into the root window's database with
+  // xrdb, as a desktop does at login. Raises std::runtime_error when xrdb
+  // fails.
+  void LoadResources(const std::string& resources) const;
 
   // --- input, root coordinates ---
   void MovePointer(int x, int y);

@@ -1,15 +1,19 @@
 // The eyes on the screen: with the pointer off to one side of the head, both
-// pupils sit 4 pixels from their eyes' centres towards it.
+// pupils sit 4 pixels from their eyes' centres towards it; wherever the
+// pointer stops, the screen shows exactly the pixels the program drew.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "platform/forms.h"
+#include "platform/headless/headless_system.h"
 #include "tests/fixture/wait.h"
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
 #include "watcher/eye_maths.h"
+#include "watcher/f_wendrel.h"
 
 namespace tobbelin_x11 {
 namespace {
@@ -63,6 +67,59 @@ INSTANTIATE_TEST_SUITE_P(Sides, EyesTest,
                                            Side{"up", {137, -380}, {0, -1}},
                                            Side{"down", {137, 660}, {0, 1}}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The head as the program draws it with its window's corner at `corner` and
+// the pointer at `pointer`, after a tick: drawn without a display.
+platform::Image DrawnHead(platform::POINT corner, platform::POINT pointer) {
+  platform::headless::HeadlessSystem system;
+  system.SetRecording(false);
+  platform::Runtime runtime(system);
+  auto& window = runtime.Instance<watcher::fWendrel>();
+  window.SetLeft(static_cast<float>(corner.x * 15));
+  window.SetTop(static_cast<float>(corner.y * 15));
+  window.Show();
+  system.MovePointer(pointer.x, pointer.y);
+  system.Tick();
+  return system.Window(window.hWnd()).image;
+}
+
+TEST(EyesOnTheScreen, AreThePixelsTheProgramDrewWhereverThePointerStops) {
+  Desktop desktop;
+  Companion companion(&desktop);
+  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
+  companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  const platform::POINT at = desktop.Position(window);
+  const platform::Image shape = ExpectedShape();
+  // Far off and near, between the eyes, on an eye's centre, at slants that
+  // put the pupils between pixels, and back where it began.
+  const platform::POINT stops[] = {{at.x - 300, at.y + 68},  {at.x + 137, at.y + 70},
+                                   {at.x + 94, at.y + 68},   {at.x + 181, at.y + 75},
+                                   {at.x + 500, at.y - 333}, {0, 0},
+                                   {at.x - 300, at.y + 68}};
+  for (const platform::POINT pointer : stops) {
+    desktop.MovePointer(pointer.x, pointer.y);
+    const platform::Image drawn = DrawnHead(at, pointer);
+    int wrong = 0;
+    // A tick or two after the pointer stopped.
+    const bool same = WaitUntil(
+        [&] {
+          const platform::Image shot =
+              desktop.Screenshot(at.x, at.y, drawn.width(), drawn.height());
+          wrong = 0;
+          for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+              wrong += shape.at(x, y) == 1 && shot.at(x, y) != drawn.at(x, y);
+            }
+          }
+          return wrong == 0;
+        },
+        std::chrono::seconds(2));
+    EXPECT_TRUE(same) << wrong << " pixels differ with the pointer at " << pointer.x << ","
+                      << pointer.y;
+  }
+}
 
 }  // namespace
 }  // namespace tobbelin_x11

@@ -28,8 +28,8 @@ platform::Image ExpectedShape() {
   return shape;
 }
 
-Offset PupilOffset(const Desktop& desktop, platform::POINT eye) {
-  const int r = 8;  // inside the eyeball's rim
+Offset PupilOffset(const Desktop& desktop, platform::POINT eye, int reach) {
+  const int r = reach;
   const platform::Image shot = desktop.Screenshot(eye.x - r, eye.y - r, 2 * r + 1, 2 * r + 1);
   double sumX = 0;
   double sumY = 0;

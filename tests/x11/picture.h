@@ -21,8 +21,8 @@ struct Offset {
 };
 // Where the pupil sits in an eye on the screen whose centre is at `eye`
 // (root coordinates): the centroid of the dark pixels (pupil and its rim
-// against the light eyeball) within the eyeball, relative to the eye's
-// centre; (99, 99) when there are none.
-Offset PupilOffset(const Desktop& desktop, platform::POINT eye);
+// against the light eyeball) within `reach` of the centre, inside the
+// eyeball's rim, relative to the centre; (99, 99) when there are none.
+Offset PupilOffset(const Desktop& desktop, platform::POINT eye, int reach = 8);
 
 }  // namespace tobbelin_x11
