@@ -42,5 +42,4 @@ unsigned long PixelFormat::Channel::Pack(std::uint8_t value) const {
   return scaled << shift;
 }
 
-
 }  // namespace platform::x11
