@@ -1,10 +1,13 @@
 // Measures desktop programs side by side on one X display: time from exec to
 // the window mapped, CPU time with the pointer still and moving (the program's
 // and the X server's), peak resident memory. Usage:
-//   desktop_bench [--rounds N] [--seconds S] [--server-pid PID] [--results FILE]
-//                 NAME=COMMAND [NAME=COMMAND ...]
+//   desktop_bench [--rounds N] [--seconds S] [--starts K] [--server-pid PID]
+//                 [--results FILE] NAME=COMMAND [NAME=COMMAND ...]
 // Each round runs every program once, in turn, alone on the display; the
-// order turns round by round. The first program is compared with the others.
+// order turns round by round. A start takes 10 ms or so and varies by a
+// millisecond from one to the next, so each round also starts every program
+// K more times (default 4) only to time its start. The first program is
+// compared with the others.
 // --results appends "desktop.NAME.FIGURE VALUE" lines (medians) to FILE.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,8 +35,8 @@ struct Sample {
   double peakRssMiB = 0;
 };
 
-Sample Measure(Display* display, const Program& program, double seconds, pid_t server) {
-  Sample sample;
+// Starts the program and times it until its window is mapped; its pid.
+pid_t Start(Display* display, const Program& program, double& ms) {
   bench::ParkPointer(display);
   bench::WatchNewWindows(display);
   const auto start = bench::Clock::now();
@@ -41,7 +44,13 @@ Sample Measure(Display* display, const Program& program, double seconds, pid_t s
   if (bench::WaitForNewWindow(display, 10) == None) {
     std::fprintf(stderr, "%s: no window within 10 s\n", program.name.c_str());
   }
-  sample.startMs = std::chrono::duration<double, std::milli>(bench::Clock::now() - start).count();
+  ms = std::chrono::duration<double, std::milli>(bench::Clock::now() - start).count();
+  return pid;
+}
+
+Sample Measure(Display* display, const Program& program, double seconds, pid_t server) {
+  Sample sample;
+  const pid_t pid = Start(display, program, sample.startMs);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settle after start-up
 
   const auto perMinute = [&](double before, double after) {
@@ -69,6 +78,7 @@ Sample Measure(Display* display, const Program& program, double seconds, pid_t s
 int main(int argc, char** argv) {
   int rounds = 5;
   double seconds = 10;
+  int starts = 4;
   pid_t server = 0;
   std::string resultsPath;
   std::vector<Program> programs;
@@ -79,6 +89,8 @@ int main(int argc, char** argv) {
       rounds = std::atoi(argv[++i]);
     } else if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
+    } else if (arg == "--starts" && i + 1 < argc) {
+      starts = std::atoi(argv[++i]);
     } else if (arg == "--server-pid" && i + 1 < argc) {
       server = std::atoi(argv[++i]);
     } else if (arg == "--results" && i + 1 < argc) {
@@ -90,22 +102,31 @@ int main(int argc, char** argv) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr || programs.empty()) {
     std::fprintf(stderr,
-                 "usage: DISPLAY=:N desktop_bench [--rounds N] [--seconds S] [--server-pid PID] "
-                 "[--results FILE] NAME=CMD...\n");
+                 "usage: DISPLAY=:N desktop_bench [--rounds N] [--seconds S] [--starts K] "
+                 "[--server-pid PID] [--results FILE] NAME=CMD...\n");
     return 2;
   }
   std::map<std::string, std::vector<Sample>> samples;
+  std::map<std::string, std::vector<double>> startMs;  // every start timed
   for (int round = 0; round < rounds; ++round) {
     // The order turns, so no program always runs on a warmer machine.
     for (std::size_t k = 0; k < programs.size(); ++k) {
       const Program& p = programs[(k + static_cast<std::size_t>(round)) % programs.size()];
       samples[p.name].push_back(Measure(display, p, seconds, server));
+      startMs[p.name].push_back(samples[p.name].back().startMs);
+      for (int s = 0; s < starts; ++s) {
+        double ms = 0;
+        bench::Stop(Start(display, p, ms));
+        startMs[p.name].push_back(ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its window gone
+      }
       std::fprintf(stderr, "round %d %s done\n", round + 1, p.name.c_str());
     }
   }
   XCloseDisplay(display);
 
-  std::printf("medians of %d rounds, %.0f s per phase\n\n", rounds, seconds);
+  std::printf("medians of %d rounds, %.0f s per phase; start to mapped: of %d starts\n\n", rounds,
+              seconds, rounds * (1 + starts));
   std::printf("%-34s", "");
   for (const auto& p : programs) std::printf("%14s", p.name.c_str());
   for (std::size_t k = 1; k < programs.size(); ++k) {
@@ -136,6 +157,7 @@ int main(int argc, char** argv) {
     for (const auto& p : programs) {
       std::vector<double> values;
       for (const Sample& s : samples[p.name]) values.push_back(s.*row.field * row.scale);
+      if (row.field == &Sample::startMs) values = startMs[p.name];
       medians.push_back(bench::Median(values));
       std::printf("%14.2f", medians.back());
       if (results.is_open())

@@ -54,11 +54,10 @@ class Canvas {
   // Inline: shaping a window reads every pixel.
   std::optional<Colour> Pixel(Layer layer, double x, double y) {
     if (layer == Layer::Shown && Pending()) CatchUp();
-    const double px = std::floor(x);
-    const double py = std::floor(y);
     const Image& image = layer == Layer::Kept ? kept_ : shown_;
-    if (!(px >= 0 && py >= 0 && px < image.width() && py < image.height())) return std::nullopt;
-    return image.at(static_cast<int>(px), static_cast<int>(py));
+    if (!(x >= 0 && y >= 0 && x < image.width() && y < image.height())) return std::nullopt;
+    // Not negative: truncating is taking the floor.
+    return image.at(static_cast<int>(x), static_cast<int>(y));
   }
 
   // A filled circle with a one-pixel rim: the pixels of FillCircle (image.h).

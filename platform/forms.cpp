@@ -171,8 +171,7 @@ Form::~Form() {
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
 }
 
-void Form::Load() {
-  if (hwnd_ != 0 || loading_) return;
+void Form::LoadWindow() {
   // Its window went while a handler ran: no new one for what is left of it.
   if (runtime_.ended_) Fail(Failure::Kind::Unreachable, "the program has ended");
   loading_ = true;

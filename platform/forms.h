@@ -181,7 +181,12 @@ class Form {
  private:
   friend class Runtime;
   friend class Timer;
-  void Load();
+  // Makes the window on first access. Inline: shaping reads every pixel
+  // through Point, which loads first.
+  void Load() {
+    if (hwnd_ == 0 && !loading_) LoadWindow();
+  }
+  void LoadWindow();
   double UnitsPerPixel() const;
   // The drawing surface the window shows: in device pixels, the surface
   // itself at scale 1.

@@ -217,7 +217,18 @@ Image Tidy(const Resampled& resampled, const Region* outline, DeviceScale scale,
   return picture;
 }
 
-// The pixels of `picture` that are not `key`, as a region.
+// Whether `r` is a better rendering to make a picture for `scale` from than
+// `than`: one above the scale is (downsampling keeps detail), the nearest of
+// those; else the largest.
+bool Nearer(const Rendering& r, const Rendering* than, double scale) {
+  if (than == nullptr) return true;
+  const bool above = r.scale > scale;
+  if (above != (than->scale > scale)) return above;
+  return above ? r.scale < than->scale : r.scale > than->scale;
+}
+
+}  // namespace
+
 Region Outline(const Image& picture, Colour key) {
   Region region;
   for (int y = 0; y < picture.height(); ++y) {
@@ -233,18 +244,6 @@ Region Outline(const Image& picture, Colour key) {
   }
   return region;
 }
-
-// Whether `r` is a better rendering to make a picture for `scale` from than
-// `than`: one above the scale is (downsampling keeps detail), the nearest of
-// those; else the largest.
-bool Nearer(const Rendering& r, const Rendering* than, double scale) {
-  if (than == nullptr) return true;
-  const bool above = r.scale > scale;
-  if (above != (than->scale > scale)) return above;
-  return above ? r.scale < than->scale : r.scale > than->scale;
-}
-
-}  // namespace
 
 Image ResampleKeyed(const Image& source, double sourceScale, double targetScale, int width,
                     int height, Colour key) {

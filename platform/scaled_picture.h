@@ -7,6 +7,7 @@
 
 #include "platform/device_scale.h"
 #include "platform/image.h"
+#include "platform/region.h"
 
 namespace platform {
 
@@ -38,5 +39,9 @@ Image PictureAtScale(std::span<const Rendering> renderings, DeviceScale scale, i
 // becomes `key`.
 Image ResampleKeyed(const Image& source, double sourceScale, double targetScale, int width,
                     int height, Colour key);
+
+// The pixels of `picture` that are not `key`, as a region: one rectangle
+// for each run of them in a row, as the program cuts its window.
+Region Outline(const Image& picture, Colour key);
 
 }  // namespace platform

@@ -435,7 +435,18 @@ void X11System::ApplyShape(Hwnd window, const Region* shape) {
 
 // --- pointer and moves ---
 
+void X11System::OpenPointerSources() {
+  pointerSourcesOpened_ = true;
+  // XWayland sees the pointer only over X11 windows; a helper of the
+  // compositor may tell where it is elsewhere.
+  if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect();
+  pointerLine_ = PointerLine::Open(XDisplayString(display_));
+}
+
 POINT X11System::PointerPosition() {
+  // At the first question, not at start: until then the server and the
+  // window manager have the window's map to see to.
+  if (!pointerSourcesOpened_) OpenPointerSources();
   if (compositor_) {
     if (const std::optional<POINT> root = compositor_->Position()) {
       const RECT origin = Primary();
@@ -636,10 +647,6 @@ int X11System::RunMessageLoop() {
   for (auto& entry : windows_) {
     if (entry.second.showAsked) AskToMap(entry.second);
   }
-  // XWayland sees the pointer only over X11 windows; a helper of the
-  // compositor may tell where it is elsewhere.
-  if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect();
-  pointerLine_ = PointerLine::Open(XDisplayString(display_));
   const int fd = XConnectionNumber(display_);
   // The request after the last that went out.
   unsigned long unsent = 0;

@@ -147,6 +147,8 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   std::unique_ptr<CompositorPointer> compositor_;
   // While the loop runs: the pointer asked on a connection of its own.
   std::unique_ptr<PointerLine> pointerLine_;
+  bool pointerSourcesOpened_ = false;  // the two above, once only
+  void OpenPointerSources();
 };
 
 }  // namespace platform::x11

@@ -30,20 +30,7 @@ const Image& Shipped(int scale) {
 
 // What the program's scan gives: one rectangle per run of non-key pixels.
 Region Outline(const Image& picture) {
-  const Colour key = picture.at(0, 0);
-  Region region;
-  for (int y = 0; y < picture.height(); ++y) {
-    int start = -1;
-    for (int x = 0; x <= picture.width(); ++x) {
-      const bool in = x < picture.width() && picture.at(x, y) != key;
-      if (in && start < 0) start = x;
-      if (!in && start >= 0) {
-        region.Add(Region::Rect(start, y, x, y + 1));
-        start = -1;
-      }
-    }
-  }
-  return region;
+  return platform::Outline(picture, picture.at(0, 0));
 }
 
 // Pieces of the picture's pixels in the shape (or, with false, out of it),
