@@ -79,8 +79,8 @@ XRequestCounter::XRequestCounter(const char* displayName, pid_t process) : proce
   range->core_requests = {1, 127};
   range->ext_requests = {{128, 255}, {0, 65535}};
   // Every connection, those made later too; the process's are picked out.
-  XRecordClientSpec spec = XRecordAllClients;
-  context_ = XRecordCreateContext(control_, 0, &spec, 1, &range, 1);
+  XRecordClientSpec clients = XRecordAllClients;
+  context_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
   XFree(range);
   XSync(control_, False);
 }
@@ -133,11 +133,11 @@ void XRequestCounter::PumpUntil(const bool& flag) {
 bool XRequestCounter::Ours(XID idBase) {
   const auto known = ours_.find(idBase);
   if (known != ours_.end()) return known->second;
-  XResClientIdSpec spec{idBase, XRES_CLIENT_ID_PID_MASK};
+  XResClientIdSpec wanted{idBase, XRES_CLIENT_ID_PID_MASK};
   long count = 0;
   XResClientIdValue* ids = nullptr;
   bool ours = false;
-  if (XResQueryClientIds(control_, 1, &spec, &count, &ids) == Success) {
+  if (XResQueryClientIds(control_, 1, &wanted, &count, &ids) == Success) {
     for (long i = 0; i < count; ++i) ours = ours || XResGetClientPid(&ids[i]) == process_;
     XResClientIdsDestroy(count, ids);
   }
