@@ -92,18 +92,28 @@ std::string Companion::SharedLockFile() const {
                                      nullptr);
 }
 
-WindowId Companion::WaitForWindow() const {
+WindowId Companion::WaitForWindow() {
   WindowId found = 0;
+  std::size_t seen = 0;
   const bool shown = WaitUntil(
       [&] {
         const auto windows = desktop_->WindowsOfClass("tobbelin");
+        seen = windows.size();
         if (windows.size() != 1 || !desktop_->Viewable(windows[0])) return false;
         found = windows[0];
         return true;
       },
       10s);  // generous: a copy may run under valgrind
   if (!shown) {
-    ADD_FAILURE() << "no window of class tobbelin came; output: " << Output();
+    // What the last copy did tells a lost start from a slow or hidden one.
+    std::string last = "none started";
+    if (!runs_.empty()) {
+      const auto code = runs_.back().ExitCode();
+      last = code ? "ended with code " + std::to_string(*code) : "still running";
+    }
+    ADD_FAILURE() << "no window of class tobbelin came (" << seen
+                  << " of that class at the end; the last copy " << last
+                  << "); output: " << Output();
     return 0;
   }
   return found;

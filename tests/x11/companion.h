@@ -51,7 +51,7 @@ class Companion {
   std::string SharedLockFile() const;
   // The one window of the class "tobbelin" once the window manager manages
   // it and it is on the screen; 0 (and a test failure) if none comes.
-  WindowId WaitForWindow() const;
+  WindowId WaitForWindow();
 
  private:
   const Desktop* desktop_;
