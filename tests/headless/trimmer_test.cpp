@@ -8,6 +8,7 @@
 #include "shaping/runs.h"
 #include "tests/headless/fixture.h"
 #include "tests/support/bmp_writer.h"
+#include "tests/support/picture_rows.h"
 #include "watcher/f_wendrel.h"
 
 namespace tobbelin_test {
@@ -39,14 +40,7 @@ class FixtureForm : public platform::Form {
 };
 
 platform::Image Picture(const std::vector<std::string>& rows, Colour key = K, Colour on = D) {
-  platform::Image image(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      image.set(x, y,
-                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#' ? on : key);
-    }
-  }
-  return image;
+  return testing_support::PictureFromRows(rows, key, on);
 }
 
 class TrimmerTest : public HeadlessTest {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/device_shape.h"
+#include "tests/support/picture_rows.h"
 
 namespace {
 
@@ -18,15 +19,7 @@ constexpr Colour kKey = 0;
 
 // Rows of characters: '.' the key colour, '#' the picture's own.
 Image Picture(const std::vector<std::string>& rows) {
-  Image image(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), kKey);
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') {
-        image.set(x, y, 0x336699);
-      }
-    }
-  }
-  return image;
+  return testing_support::PictureFromRows(rows, kKey, 0x336699);
 }
 
 // A shape drawn the same way: '#' in, anything else out.

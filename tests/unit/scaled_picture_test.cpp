@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/scaled_picture.h"
+#include "tests/support/picture_rows.h"
 
 namespace {
 
@@ -19,15 +20,7 @@ constexpr Colour kWhite = 0xFFFFFF;
 
 // Rows of characters: '.' the key colour, '#' white.
 Image Picture(const std::vector<std::string>& rows) {
-  Image image(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), kKey);
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') {
-        image.set(x, y, kWhite);
-      }
-    }
-  }
-  return image;
+  return testing_support::PictureFromRows(rows, kKey, kWhite);
 }
 
 std::vector<std::string> Rows(const Image& image) {
