@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,16 @@ class Canvas {
     if (!(x >= 0 && y >= 0 && x < image.width() && y < image.height())) return std::nullopt;
     // Not negative: truncating is taking the floor.
     return image.at(static_cast<int>(x), static_cast<int>(y));
+  }
+
+  // Row `y` of the image, left to right; empty outside.
+  std::span<const Colour> Row(Layer layer, int y) {
+    if (layer == Layer::Shown && Pending()) CatchUp();
+    const Image& image = layer == Layer::Kept ? kept_ : shown_;
+    if (y < 0 || y >= image.height()) return {};
+    const auto width = static_cast<std::size_t>(image.width());
+    return std::span<const Colour>(image.pixels())
+        .subspan(static_cast<std::size_t>(y) * width, width);
   }
 
   // A filled circle with a one-pixel rim: the pixels of FillCircle (image.h).

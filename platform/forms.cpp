@@ -352,6 +352,11 @@ Colour Form::Point(float x, float y) {
   return canvas_.Pixel(DrawingLayer(), x / upp, y / upp).value_or(0xFFFFFFFF);
 }
 
+std::span<const Colour> Form::PixelRow(std::int32_t y) {
+  Load();
+  return canvas_.Row(DrawingLayer(), y);
+}
+
 void Form::Circle(float x, float y, float radius, Colour colour) {
   Load();
   if (runtime_.drawingObserver_ != nullptr) {

@@ -163,6 +163,10 @@ class Form {
   // The colour at (x, y) in the current scale: of the kept image while
   // persistent drawing is on, of the window as shown otherwise; -1 outside.
   Colour Point(float x, float y);
+  // Row `y` of pixels as Point reads them in pixels (scale mode 3), from the
+  // left edge to the right; empty outside. Shaping reads every pixel, a row
+  // at a time.
+  std::span<const Colour> PixelRow(std::int32_t y);
   // A whole circle filled with the fill colour, rimmed in `colour`.
   void Circle(float x, float y, float radius, Colour colour);
   // Shows the form where it stands, not modal, no owner.

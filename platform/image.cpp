@@ -1,7 +1,9 @@
 #include "platform/image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/little_endian.h"
 
@@ -57,13 +59,24 @@ std::optional<Image> DecodeBmp(std::span<const std::uint8_t> file) {
   const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
   if (dataOffset > file.size() || file.size() - dataOffset < stride * height) return std::nullopt;
   Image image(width, height);
+  // Pointers, not indexed reads: a window's picture is decoded before it
+  // can be shown. The sizes were checked above.
+  Colour* const pixels = image.pixels().data();
   for (int row = 0; row < height; ++row) {
     const int y = topDown ? row : height - 1 - row;
-    const std::size_t base = dataOffset + stride * static_cast<std::size_t>(row);
-    for (int x = 0; x < width; ++x) {
-      const std::size_t p = base + static_cast<std::size_t>(x) * 3;
-      image.set(x, y, Rgb(file[p + 2], file[p + 1], file[p]));
+    const std::uint8_t* in = file.data() + dataOffset + stride * static_cast<std::size_t>(row);
+    Colour* const out = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four bytes at a time, blue green red and the next pixel's blue: all
+      // but a row's last pixel have a byte after them in the row.
+      for (; x + 1 < width; ++x, in += 3) {
+        std::uint32_t bgrx = 0;
+        std::memcpy(&bgrx, in, sizeof bgrx);
+        out[x] = __builtin_bswap32(bgrx) >> 8;
+      }
     }
+    for (; x < width; ++x, in += 3) out[x] = Rgb(in[2], in[1], in[0]);
   }
   return image;
 }

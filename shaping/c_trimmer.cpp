@@ -1,7 +1,5 @@
 #include "shaping/c_trimmer.h"
 
-#include <vector>
-
 #include "platform/convert.h"
 #include "platform/win_api.h"
 #include "shaping/runs.h"
@@ -30,14 +28,9 @@ void cTrimmer::TrimForm(platform::Form& form) {
   ShapeRgn = api::CreateRectRgn(0, 0, 0, 0);
   std::int32_t RunStart = -1;
   const std::int32_t lastRow = platform::ToInt32(form.ScaleHeight() - 1.0);
-  std::vector<platform::Colour> row;
   for (std::int32_t y = 0; y <= lastRow; ++y) {
-    const std::int32_t lastColumn = platform::ToInt32(form.ScaleWidth() - 1.0);
-    row.clear();
-    for (std::int32_t x = 0; x <= lastColumn; ++x) {
-      row.push_back(form.Point(static_cast<float>(x), static_cast<float>(y)));
-    }
-    for (const Run& run : RowRuns(row, key)) {
+    // Every pixel of the row, as Point reads it.
+    for (const Run& run : RowRuns(form.PixelRow(y), key)) {
       RunStart = run.start;
       AddRun(RunStart, y, run.end, y + 1);
     }
