@@ -8,7 +8,7 @@ set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++
-  libx11-dev libxcb1-dev libxext-dev libxrandr-dev libsystemd-dev
+  libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev libxrandr-dev libsystemd-dev
 )
 
 test_packages=(

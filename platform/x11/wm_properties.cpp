@@ -23,25 +23,6 @@ void SetLongs(Display* display, Window window, Atom property, Atom type,
                   static_cast<int>(values.size()));
 }
 
-std::vector<long> GetLongs(Display* display, Window window, Atom property, Atom type) {
-  Atom actualType = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  std::vector<long> values;
-  if (XGetWindowProperty(display, window, property, 0, 64, False, type, &actualType, &format,
-                         &count, &after, &data) == Success &&
-      data != nullptr) {
-    if (format == 32) {
-      const long* longs = reinterpret_cast<const long*>(data);
-      values.assign(longs, longs + count);
-    }
-    XFree(data);
-  }
-  return values;
-}
-
 void SetIcon(Display* display, Window window, const Atoms& atoms,
              std::span<const std::uint8_t> ico) {
   if (ico.empty()) return;
@@ -64,7 +45,7 @@ void SetIcon(Display* display, Window window, const Atoms& atoms,
 
 Atoms InternAtoms(Display* display) {
   Atoms atoms;
-  constexpr std::size_t kCount = 20;
+  constexpr std::size_t kCount = 21;
   const std::array<std::pair<const char*, Atom*>, kCount> table = {{
       {"WM_PROTOCOLS", &atoms.wmProtocols},
       {"WM_DELETE_WINDOW", &atoms.wmDeleteWindow},
@@ -86,6 +67,7 @@ Atoms InternAtoms(Display* display) {
       {"_NET_WM_USER_TIME", &atoms.netWmUserTime},
       {"UTF8_STRING", &atoms.utf8String},
       {"_MOTIF_WM_HINTS", &atoms.motifWmHints},
+      {"WM_LOCALE_NAME", &atoms.wmLocaleName},
   }};
   std::array<char*, kCount> names{};
   std::array<Atom, kCount> values{};
@@ -93,25 +75,6 @@ Atoms InternAtoms(Display* display) {
   XInternAtoms(display, names.data(), static_cast<int>(kCount), False, values.data());
   for (std::size_t i = 0; i < kCount; ++i) *table[i].second = values[i];
   return atoms;
-}
-
-std::string WindowManagerName(Display* display, Window root, const Atoms& atoms) {
-  const auto check = GetLongs(display, root, atoms.netSupportingWmCheck, XA_WINDOW);
-  if (check.empty()) return {};
-  // The window may be gone already (a manager that quit): that reads as none.
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  std::string name;
-  if (XGetWindowProperty(display, static_cast<Window>(check[0]), atoms.netWmName, 0, 256, False,
-                         atoms.utf8String, &type, &format, &count, &after, &data) == Success &&
-      data != nullptr) {
-    if (format == 8) name.assign(reinterpret_cast<const char*>(data), count);
-    XFree(data);
-  }
-  return name;
 }
 
 FocusRefusal FocusRefusalFor(const std::string& windowManager) {

@@ -35,13 +35,10 @@ struct Atoms {
   Atom netWmUserTime = 0;
   Atom utf8String = 0;
   Atom motifWmHints = 0;
+  Atom wmLocaleName = 0;  // interned with the rest: Xlib asks for it when naming a window
 };
 
 Atoms InternAtoms(Display* display);
-
-// The name the running window manager gives itself (_NET_WM_NAME of its
-// _NET_SUPPORTING_WM_CHECK window); empty when there is none.
-std::string WindowManagerName(Display* display, Window root, const Atoms& atoms);
 
 // How a window that never wants the keyboard focus says so. The ICCCM's way
 // is the input hint False alone. A manager that focuses such a window all

@@ -1,8 +1,8 @@
 #include "platform/x11/x11_system.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
-#include <X11/extensions/shape.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -77,6 +77,7 @@ constexpr auto kRaiseInterval = std::chrono::milliseconds(100);
 }  // namespace
 
 std::unique_ptr<X11System> X11System::Open() {
+  XkbIgnoreExtension(True);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     const char* name = std::getenv("DISPLAY");  // NOLINT(concurrency-mt-unsafe)
@@ -106,30 +107,11 @@ X11System::X11System(Display* display)
     : display_(display),
       screen_(XDefaultScreen(display)),
       root_(XRootWindow(display, screen_)),
-      atoms_(InternAtoms(display)),
+      survey_(display, root_),
+      atoms_(survey_.atoms()),
       // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, before anything runs
       scale_(DesktopScale(XResourceManagerString(display), std::getenv("GDK_SCALE"))),
-      executable_(ExecutablePath()) {
-  int event = 0;
-  int error = 0;
-  if (XShapeQueryExtension(display_, &event, &error) != 0) {
-    hasShape_ = true;
-    int major = 0;
-    int minor = 0;
-    XShapeQueryVersion(display_, &major, &minor);
-    hasInputShape_ = major > 1 || (major == 1 && minor >= 1);
-  }
-  if (XRRQueryExtension(display_, &randrEventBase_, &error) != 0) {
-    int major = 0;
-    int minor = 0;
-    XRRQueryVersion(display_, &major, &minor);
-    hasMonitors_ = major > 1 || (major == 1 && minor >= 5);
-    XRRSelectInput(display_, root_,
-                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-  } else {
-    randrEventBase_ = -1;
-  }
-}
+      executable_(ExecutablePath()) {}
 
 X11System::~X11System() {
   windows_.clear();  // their server resources go before the connection
@@ -170,7 +152,9 @@ std::string X11System::AppExeName() {
 RECT X11System::Primary() {
   if (primary_) return *primary_;
   std::vector<Monitor> monitors;
-  if (hasMonitors_) {
+  if (!watchingMonitors_) {
+    monitors = survey_.Facts().monitors;  // asked at the start
+  } else if (survey_.Facts().randr) {
     int count = 0;
     XRRMonitorInfo* info = XRRGetMonitors(display_, root_, True, &count);
     for (int i = 0; info != nullptr && i < count; ++i) {
@@ -182,6 +166,22 @@ RECT X11System::Primary() {
   primary_ =
       PrimaryArea(monitors, XDisplayWidth(display_, screen_), XDisplayHeight(display_, screen_));
   return *primary_;
+}
+
+void X11System::WatchMonitors() {
+  watchingMonitors_ = true;
+  int error = 0;
+  if (XRRQueryExtension(display_, &randrEventBase_, &error) == 0) {
+    randrEventBase_ = -1;
+    return;
+  }
+  int major = 0;
+  int minor = 0;
+  XRRQueryVersion(display_, &major, &minor);
+  XRRSelectInput(display_, root_,
+                 RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  // They may have changed since they were first asked.
+  primary_.reset();
 }
 
 int X11System::ScreenWidthPixels() {
@@ -236,7 +236,7 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
   window.design.icon = {};  // only read here
   window.askedPosition = {design.x, design.y};
   DescribeWindow(display_, id, atoms_, design, root,
-                 FocusRefusalFor(WindowManagerName(display_, root_, atoms_)));
+                 FocusRefusalFor(survey_.Facts().windowManager));
   window.image = std::make_unique<WindowImage>(display_, id, visual, depth, width, height);
   return static_cast<Hwnd>(id);
 }
@@ -407,30 +407,26 @@ void X11System::MakeTopmost(Hwnd window, bool /*activate*/) {
 
 void X11System::ApplyShape(Hwnd window, const Region* shape) {
   const FormWindow& form = Get(window);
-  if (!hasShape_) return;
-  const std::vector<int> kinds = hasInputShape_ ? std::vector<int>{ShapeBounding, ShapeInput}
-                                                : std::vector<int>{ShapeBounding};
+  const ServerFacts& facts = survey_.Facts();
+  if (!facts.shape) return;
   if (shape == nullptr) {
-    for (const int kind : kinds) XShapeCombineMask(display_, form.id, kind, 0, 0, None, ShapeSet);
+    x11::ClearWindowShape(display_, form.id, facts.inputShape);
     return;
   }
   // Clipped to the window first: the protocol carries 16-bit coordinates.
-  std::vector<XRectangle> rectangles;
+  std::vector<ShapeRectangle> rectangles;
   for (const RECT& r : shape->Rectangles()) {
     const int left = std::max(r.left, 0);
     const int top = std::max(r.top, 0);
     const int right = std::min(r.right, form.design.width);
     const int bottom = std::min(r.bottom, form.design.height);
     if (left >= right || top >= bottom) continue;
-    rectangles.push_back({static_cast<short>(left), static_cast<short>(top),
-                          static_cast<unsigned short>(right - left),
-                          static_cast<unsigned short>(bottom - top)});
+    rectangles.push_back({static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                          static_cast<std::uint16_t>(right - left),
+                          static_cast<std::uint16_t>(bottom - top)});
   }
   // The input shape too: see-through pixels let clicks through as well.
-  for (const int kind : kinds) {
-    XShapeCombineRectangles(display_, form.id, kind, 0, 0, rectangles.data(),
-                            static_cast<int>(rectangles.size()), ShapeSet, Unsorted);
-  }
+  x11::SetWindowShape(display_, form.id, facts.inputShape, rectangles);
 }
 
 // --- pointer and moves ---
@@ -647,6 +643,8 @@ int X11System::RunMessageLoop() {
   for (auto& entry : windows_) {
     if (entry.second.showAsked) AskToMap(entry.second);
   }
+  // The map went out first: RandR's library waits four times for the server.
+  if (!watchingMonitors_) WatchMonitors();
   const int fd = XConnectionNumber(display_);
   // The request after the last that went out.
   unsigned long unsent = 0;

@@ -18,6 +18,7 @@
 #include "platform/x11/compositor_pointer.h"
 #include "platform/x11/instance_lock.h"
 #include "platform/x11/pointer_line.h"
+#include "platform/x11/server_facts.h"
 #include "platform/x11/timer_schedule.h"
 #include "platform/x11/window_image.h"
 #include "platform/x11/wm_properties.h"
@@ -104,6 +105,7 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   FormWindow& Get(Hwnd window);
   // The primary monitor's area, root pixels; re-read after a layout change.
   RECT Primary();
+  void WatchMonitors();
   POINT RootPosition(FormWindow& window);
   void AskToMove(FormWindow& window, POINT root);
   void Configured(const XConfigureEvent& event);
@@ -122,6 +124,7 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   Display* display_;
   int screen_;
   Window root_;
+  ServerSurvey survey_;
   Atoms atoms_;
   DeviceScale scale_;
   // An unmapped window of our own: windows are made inside it and join the
@@ -129,10 +132,10 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   // compositor ever sees them otherwise (some decide on a shadow at once).
   Window nursery_ = 0;
   TimerSchedule::Clock::time_point lastRaise_;
-  bool hasShape_ = false;
-  bool hasInputShape_ = false;
+  // RandR's events are asked for once the window is on its way (before, the
+  // monitors come from survey_); then the first event's number, -1 without.
+  bool watchingMonitors_ = false;
   int randrEventBase_ = -1;
-  bool hasMonitors_ = false;
   std::optional<RECT> primary_;
   std::string executable_;
   InstanceLock lock_;

@@ -221,7 +221,8 @@ void Desktop::TearDown() {
 }
 
 void Desktop::StartServer(const DesktopOptions& options) {
-  server_ = std::make_unique<test_fixture::Xvfb>(folder_, options.width, options.height);
+  server_ = std::make_unique<test_fixture::Xvfb>(folder_, options.width, options.height,
+                                                 options.serverArguments);
   displayName_ = server_->DisplayName();
   x_->display = XOpenDisplay(displayName_.c_str());
   if (x_->display == nullptr) throw std::runtime_error("cannot open " + displayName_);

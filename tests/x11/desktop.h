@@ -47,6 +47,7 @@ struct DesktopOptions {
   int height = 1080;
   std::vector<MonitorLayout> monitors;  // empty: the screen is one monitor
   WindowManager manager = WindowManager::Openbox;
+  std::vector<std::string> serverArguments = {};  // for Xvfb besides the screen's
 };
 
 inline constexpr platform::Colour kDesktopColour = platform::Rgb(0, 255, 0);

@@ -1,6 +1,7 @@
 // Where the window comes up: centred at the top of the primary monitor the
 // first time, where it was saved otherwise, also partly off the screen and
-// with monitors left of the primary one. And what happens with no display.
+// with monitors left of the primary one; also on a server without RandR.
+// And what happens with no display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,6 +84,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Ferrowind Tobbelin]\r\nTop=-3000\r\nLeft=3000\r\n",
                   {200, 200}}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A server without RandR, as some remote and embedded ones are: the program
+// does not ask it, and its screen is the root window's, with the window at
+// its top centre, cut to the head as ever.
+TEST(ServerWithoutRandrTest, TheWindowComesUpAtTheTopCentreOfTheRoot) {
+  DesktopOptions options;
+  options.serverArguments = {"-extension", "RANDR"};
+  Desktop desktop(options);
+  Companion companion(&desktop);
+  companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  const platform::POINT at = desktop.Position(window);
+  EXPECT_EQ(at.x, 822);
+  EXPECT_EQ(at.y, 0);
+  EXPECT_EQ(desktop.PixelAt(at.x, at.y), kDesktopColour);
+  EXPECT_NE(desktop.PixelAt(at.x + 94, at.y + 68), kDesktopColour);
+  EXPECT_TRUE(companion.Output().empty()) << companion.Output();
+}
 
 TEST(NoDisplayTest, SaysWhyInOneLineAndFails) {
   Companion companion(nullptr);
