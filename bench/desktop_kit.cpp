@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,13 +24,27 @@ bool ParseProgram(const std::string& arg, Program& program) {
 }
 
 pid_t Spawn(const std::string& command) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  // A program named by its path alone starts as it is: a shell in between
+  // would add its own start to every start that is timed. posix_spawn, as a
+  // launcher starts programs: no copy of this process's memory map first.
+  const bool plain = command.find_first_of(" \t'\"\\$;&|<>()*?") == std::string::npos;
+  const std::string line = "exec " + command;
+  std::vector<char*> argv;
+  if (plain) {
+    argv = {const_cast<char*>(command.c_str()), nullptr};
+  } else {
+    argv = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(line.c_str()),
+            nullptr};
   }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, plain ? command.c_str() : "/bin/sh", &actions, nullptr, argv.data(),
+                  environ) != 0) {
+    pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 

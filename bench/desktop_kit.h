@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Program {
   std::string name;
-  std::string command;  // run by /bin/sh, its output thrown away
+  std::string command;  // a path, or else a command for /bin/sh; its output thrown away
 };
 
 // Parses NAME=COMMAND; false when there is no '='.
