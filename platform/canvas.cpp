@@ -13,10 +13,9 @@ Canvas::Canvas(int width, int height, Colour background, Image picture) {
     kept_ = Image(width, height, background);
     kept_.Draw(picture, 0, 0);
   }
-  shown_ = kept_;
-  drawn_.Resize(shown_.pixels().size());
-  written_.Resize(shown_.pixels().size());
-  rest_.Resize(shown_.pixels().size());
+  drawn_.Resize(kept_.pixels().size());
+  written_.Resize(kept_.pixels().size());
+  rest_.Resize(kept_.pixels().size());
 }
 
 void Canvas::Circle(Layer layer, double cx, double cy, double radius, Colour fill, Colour rim) {
@@ -33,7 +32,7 @@ void Canvas::Circle(Layer layer, double cx, double cy, double radius, Colour fil
   Draw(layer, figure);
   if (layer == Layer::Kept) {
     keptDrawn_ = true;
-    shown_ = kept_;
+    shownIsKept_ = true;
     ChangeAll();
   } else {
     now_.push_back(figure);
@@ -146,7 +145,7 @@ void Canvas::PaintRow(Layer layer, int y, int left, const Cover* covers, int len
     return;
   }
   const std::vector<Colour>& kept = kept_.pixels();
-  std::vector<Colour>& shown = shown_.pixels();
+  std::vector<Colour>& shown = ShownToDraw().pixels();
   for (int x = begin; x < end; ++x) {
     const std::size_t i = base + static_cast<std::size_t>(x);
     if (only != nullptr && !(*only)[i]) continue;
@@ -168,7 +167,7 @@ void Canvas::PaintRow(Layer layer, int y, int left, const Cover* covers, int len
 }
 
 void Canvas::Settle() {
-  const std::vector<Colour>& shown = shown_.pixels();
+  const std::vector<Colour>& shown = Shown().pixels();
   const auto w = static_cast<std::uint32_t>(width());
   std::uint32_t first = UINT32_MAX;  // pixel indices: rows, then columns
   std::uint32_t last = 0;
@@ -217,7 +216,7 @@ void Canvas::Bits::SetRange(std::size_t first, std::size_t last, bool on) {
 }
 
 void Canvas::ChangeAll() {
-  Changed({0, 0, shown_.width(), shown_.height()});
+  Changed({0, 0, width(), height()});
 }
 
 std::optional<RECT> Canvas::TakeChanged() {

@@ -48,14 +48,14 @@ class Canvas {
   const Image& kept() const { return kept_; }
   const Image& shown() {
     if (Pending()) CatchUp();
-    return shown_;
+    return Shown();
   }
 
   // The colour of the pixel that holds the point (x, y); nothing outside.
   // Inline: shaping a window reads every pixel.
   std::optional<Colour> Pixel(Layer layer, double x, double y) {
     if (layer == Layer::Shown && Pending()) CatchUp();
-    const Image& image = layer == Layer::Kept ? kept_ : shown_;
+    const Image& image = layer == Layer::Kept ? kept_ : Shown();
     if (!(x >= 0 && y >= 0 && x < image.width() && y < image.height())) return std::nullopt;
     // Not negative: truncating is taking the floor.
     return image.at(static_cast<int>(x), static_cast<int>(y));
@@ -64,7 +64,7 @@ class Canvas {
   // Row `y` of the image, left to right; empty outside.
   std::span<const Colour> Row(Layer layer, int y) {
     if (layer == Layer::Shown && Pending()) CatchUp();
-    const Image& image = layer == Layer::Kept ? kept_ : shown_;
+    const Image& image = layer == Layer::Kept ? kept_ : Shown();
     if (y < 0 || y >= image.height()) return {};
     const auto width = static_cast<std::size_t>(image.width());
     return std::span<const Colour>(image.pixels())
@@ -113,7 +113,17 @@ class Canvas {
   void Changed(const RECT& area);
 
   Image kept_;
+  // What the window shows. Until a figure is drawn on it alone it is the
+  // kept image, and no copy is made: a window's first picture, before it is
+  // ever shown, goes out from the kept image.
+  const Image& Shown() const { return shownIsKept_ ? kept_ : shown_; }
+  Image& ShownToDraw() {
+    if (shownIsKept_) shown_ = kept_;
+    shownIsKept_ = false;
+    return shown_;
+  }
   Image shown_;
+  bool shownIsKept_ = true;
   // One bit for each pixel of the shown image.
   class Bits {
    public:
