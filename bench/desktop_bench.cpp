@@ -4,10 +4,10 @@
 //   desktop_bench [--rounds N] [--seconds S] [--starts K] [--server-pid PID]
 //                 [--results FILE] NAME=COMMAND [NAME=COMMAND ...]
 // Each round runs every program once, in turn, alone on the display; the
-// order turns round by round. A start takes 10 ms or so and varies by a
+// order turns round by round. A start takes 5 to 10 ms and varies by a
 // millisecond from one to the next, so each round also starts every program
-// K more times (default 4) only to time its start. The first program is
-// compared with the others.
+// K more times (default 9), the programs taking turns, only to time its
+// start. The first program is compared with the others.
 // --results appends "desktop.NAME.FIGURE VALUE" lines (medians) to FILE.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,7 +78,7 @@ Sample Measure(Display* display, const Program& program, double seconds, pid_t s
 int main(int argc, char** argv) {
   int rounds = 5;
   double seconds = 10;
-  int starts = 4;
+  int starts = 9;
   pid_t server = 0;
   std::string resultsPath;
   std::vector<Program> programs;
@@ -114,13 +114,18 @@ int main(int argc, char** argv) {
       const Program& p = programs[(k + static_cast<std::size_t>(round)) % programs.size()];
       samples[p.name].push_back(Measure(display, p, seconds, server));
       startMs[p.name].push_back(samples[p.name].back().startMs);
-      for (int s = 0; s < starts; ++s) {
+      std::fprintf(stderr, "round %d %s done\n", round + 1, p.name.c_str());
+    }
+    // The starts only timed take turns program by program, so that a spell
+    // of a slower machine falls on all of them alike.
+    for (int s = 0; s < starts; ++s) {
+      for (std::size_t k = 0; k < programs.size(); ++k) {
+        const Program& p = programs[(k + static_cast<std::size_t>(round)) % programs.size()];
         double ms = 0;
         bench::Stop(Start(display, p, ms));
         startMs[p.name].push_back(ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its window gone
       }
-      std::fprintf(stderr, "round %d %s done\n", round + 1, p.name.c_str());
     }
   }
   XCloseDisplay(display);
