@@ -1,11 +1,13 @@
 // What the program must know of the X server before its window shows: SHAPE,
 // the monitors and the window manager's name. Xlib asks each question and
-// waits for its answer, and SHAPE and RandR through their libraries take two
-// questions more each, plus two for the generic events extension: a dozen
-// waits for the server, each costing a start as much as decoding the picture.
-// Here the questions go out together on the connection's XCB side, in two
-// flights, and the answers are read only when first needed: while they come
-// the program reads its settings and decodes its picture.
+// waits for its answer, and SHAPE's and RandR's libraries ask for their
+// extension and its version, and the generic event extension's two
+// questions besides, waiting each time: a dozen waits for the server, each
+// costing a start as much as decoding the picture. Here the questions go out
+// on the connection's XCB side in three flights: the extensions with the
+// atoms; their versions, the monitors and the window manager's check window,
+// read only when the window is made (the settings and the picture are read
+// meanwhile); then the manager's name.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -55,9 +57,8 @@ class ServerSurvey {
   unsigned int managerCheck_ = 0;
 };
 
-// The bounding and input shapes of `window` set to `rectangles` (x, y,
-// width, height in window pixels); `inputShape` false sets the bounding one
-// only. With no rectangles and `none`, the window is made whole again.
+// SetWindowShape cuts `window` to `rectangles` (window pixels), the input
+// shape too when `inputShape`; ClearWindowShape makes it whole again.
 struct ShapeRectangle {
   std::int16_t x, y;
   std::uint16_t width, height;
