@@ -40,7 +40,7 @@ void Runtime::Start(void (*main)()) {
     ended_ = true;
   }
   if (ended_) {
-    system_.Quit();
+    Finish();
     return;
   }
   // A loop with no window would wait for ever for events that never come.
@@ -64,7 +64,19 @@ void Runtime::EndIfNoWindowLeft() {
   }
   ended_ = true;
   exitCode_ = kExitNoWindowLeft;
-  system_.Quit();
+  Finish();
+}
+
+void Runtime::NotStored(const std::string& file) {
+  if (!notStored_) notStored_ = file;
+}
+
+void Runtime::Finish() {
+  if (notStored_) {
+    if (exitCode_ == 0) exitCode_ = kExitNotStored;
+    CarryOn([&] { system_.TellNotStored(*notStored_); });
+  }
+  system_.Quit(exitCode_);
 }
 
 void Runtime::EndProgram() {
@@ -88,7 +100,7 @@ void Runtime::Deliver(Hwnd window, Handler&& handler) {
     handler(*form);
   } catch (const ProgramEnd&) {
     ended_ = true;
-    system_.Quit();
+    Finish();
     return;
   } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch)
     // A failure that leaves a handler with no failure handling of its own

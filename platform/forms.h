@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <typeindex>
@@ -27,6 +28,9 @@ class Form;
 // The exit code of a program that ends because none of its windows is left:
 // each was closed or destroyed from outside, or could not be made at all.
 inline constexpr int kExitNoWindowLeft = 2;
+// The exit code of a program that ended as asked but could not store a
+// setting: neither the settings file nor the user's own copy could be written.
+inline constexpr int kExitNotStored = 3;
 
 // Told of each drawing call a form makes, as the program made it: in the
 // form's scale, before it is drawn. Tests record them; the executable sets
@@ -61,7 +65,8 @@ class Runtime final : public EventSink {
   void Start(void (*main)());
   bool Ended() const { return ended_; }
   // 0 once End() ended the program; kExitNoWindowLeft once the last loaded
-  // window went away, or `main` returned with none loaded.
+  // window went away, or `main` returned with none loaded; kExitNotStored
+  // once End() ended it after a settings write was refused.
   int ExitCode() const { return exitCode_; }
 
   // The program's one instance of a form class, created on first use.
@@ -77,6 +82,9 @@ class Runtime final : public EventSink {
 
   // Ends the program at once: unwinds the running handler, stops the loop.
   [[noreturn]] void EndProgram();
+  // A write to the settings file `file` was refused: the user is told when
+  // the program ends, and the exit code says so.
+  void NotStored(const std::string& file);
 
   void OnMouseDown(Hwnd window, int button, int shift, int x, int y) override;
   void OnDblClick(Hwnd window) override;
@@ -99,6 +107,9 @@ class Runtime final : public EventSink {
   Form* FormOf(Hwnd window);
   // Ends the program, without unwinding anything, when no form is loaded.
   void EndIfNoWindowLeft();
+  // The program has ended (ended_ set): tells what was not stored, stops the
+  // system with the exit code.
+  void Finish();
 
   WindowSystem& system_;
   ScaledCalls calls_;
@@ -106,6 +117,7 @@ class Runtime final : public EventSink {
   Runtime* previous_;
   bool ended_ = false;
   int exitCode_ = 0;
+  std::optional<std::string> notStored_;
   std::vector<Form*> forms_;
   std::map<std::type_index, std::unique_ptr<Form>> instances_;
 };

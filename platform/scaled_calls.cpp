@@ -102,4 +102,18 @@ void ScaledCalls::ApplyAtScale(Hwnd window, const Region& shape) {
   runtime_.system().SetWindowShape(window, &device);
 }
 
+std::int32_t ScaledCalls::WritePrivateProfileStringA(const char* section, const char* key,
+                                                     const char* value, const char* file) {
+  const std::string named = file == nullptr ? "" : file;
+  std::int32_t written = 0;
+  try {
+    written = device_.WritePrivateProfileStringA(section, key, value, file);
+  } catch (const Failure&) {
+    runtime_.NotStored(named);
+    throw;
+  }
+  if (written == 0) runtime_.NotStored(named);
+  return written;
+}
+
 }  // namespace platform

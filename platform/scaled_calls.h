@@ -40,10 +40,9 @@ class ScaledCalls final : public WindowsCalls {
                                          const char* file) override {
     return device_.GetPrivateProfileStringA(section, key, defaultValue, buffer, size, file);
   }
+  // A refused or failed write is told to the runtime (Runtime::NotStored).
   std::int32_t WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                                          const char* file) override {
-    return device_.WritePrivateProfileStringA(section, key, value, file);
-  }
+                                          const char* file) override;
   std::uint32_t GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) override {
     return device_.GetLongPathNameA(path, buffer, size);
   }

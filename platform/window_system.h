@@ -108,8 +108,15 @@ class WindowSystem {
   virtual void SetEventSink(EventSink* sink) = 0;
   // Delivers events until Quit; returns the process's exit code.
   virtual int RunMessageLoop() = 0;
-  // Ends the program at once: no further event is delivered.
-  virtual void Quit() = 0;
+  // Ends the program at once with `exitCode`: no further event is delivered.
+  // A backend whose loop may not return (a nested loop of the system's own,
+  // which can swallow a request to stop) ends the process here.
+  virtual void Quit(int exitCode) = 0;
+  // Tells the user, in one line, that the position could not be stored in
+  // `settingsFile` (as the program names it) nor in the user's own copy.
+  // Called at most once, just before Quit; a backend may wait with it until
+  // its windows are gone.
+  virtual void TellNotStored(const std::string& settingsFile) = 0;
 };
 
 // The backend this executable is built with (X11 on Linux, Win32 on Windows).

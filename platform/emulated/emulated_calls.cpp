@@ -87,25 +87,16 @@ std::int32_t EmulatedCalls::DeleteObject(Hrgn object) {
 std::uint32_t EmulatedCalls::GetPrivateProfileStringA(const char* section, const char* key,
                                                       const char* defaultValue, char* buffer,
                                                       std::uint32_t size, const char* file) {
-  if (buffer == nullptr || size == 0) return 0;
-  std::string value = defaultValue == nullptr ? "" : defaultValue;
-  if (section != nullptr && key != nullptr && file != nullptr && *file != '\0') {
-    if (auto found = posix::ReadSetting(posix::NativePath(file), section, key))
-      value = std::move(*found);
-  }
-  const std::size_t n = std::min<std::size_t>(value.size(), size - 1);
-  std::memcpy(buffer, value.data(), n);
-  buffer[n] = '\0';
-  return static_cast<std::uint32_t>(n);
+  posix::PosixSettingsFiles files;
+  return ReadProfileEntry(files, section, key, defaultValue, buffer, size,
+                          file == nullptr ? "" : posix::NativePath(file));
 }
 
 std::int32_t EmulatedCalls::WritePrivateProfileStringA(const char* section, const char* key,
                                                        const char* value, const char* file) {
-  if (section == nullptr || key == nullptr || value == nullptr || file == nullptr ||
-      *file == '\0') {
-    return 0;
-  }
-  return posix::WriteSetting(posix::NativePath(file), section, key, value) ? 1 : 0;
+  posix::PosixSettingsFiles files;
+  return WriteProfileEntry(files, section, key, value,
+                           file == nullptr ? "" : posix::NativePath(file));
 }
 
 std::uint32_t EmulatedCalls::GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) {

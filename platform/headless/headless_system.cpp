@@ -246,9 +246,13 @@ int HeadlessSystem::RunMessageLoop() {
   return 0;
 }
 
-void HeadlessSystem::Quit() {
+void HeadlessSystem::Quit(int /*exitCode*/) {
   Record("Quit", {});
   quit_ = true;
+}
+
+void HeadlessSystem::TellNotStored(const std::string& settingsFile) {
+  Record("TellNotStored", {settingsFile});
 }
 
 void HeadlessSystem::FillColorSet(Colour colour) {

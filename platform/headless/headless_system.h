@@ -136,7 +136,8 @@ class HeadlessSystem final : public WindowSystem,
   void SetEventSink(EventSink* sink) override { sink_ = sink; }
   // Records the call and returns at once: the test delivers the events.
   int RunMessageLoop() override;
-  void Quit() override;
+  void Quit(int exitCode) override;
+  void TellNotStored(const std::string& settingsFile) override;
 
   // --- DrawingObserver: recorded as "FillColor(0)", "Circle(96.4, 71.2, 5, 10848)" ---
   void FillColorSet(Colour colour) override;

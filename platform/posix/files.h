@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/settings_store.h"
+
 namespace platform::posix {
 
 std::string NativePath(const std::string& windowsPath);
@@ -17,11 +19,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // True for a regular file (also behind a symbolic link).
 bool IsRegularFile(const std::string& path);
 
-enum class WriteResult {
-  kWritten,
-  kNotPermitted,  // the file or its folder may not be written by this user
-  kFailed,        // anything else: not a regular file, a full disc, ...
-};
+using WriteResult = platform::WriteResult;
 
 // Replaces the file's contents so that a reader sees either the old or the
 // new bytes, never a mix or a truncated file: the new text goes to a file

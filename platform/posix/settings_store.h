@@ -1,17 +1,25 @@
-// The settings file on POSIX systems: single entries read and written with
-// the rules of the Windows profile calls (platform/profile.h). A settings
-// file beside an executable the user cannot write (a system-wide install) is
-// kept per user, as Windows keeps them for programs in its protected
-// folders: the user's own copy (user_copy.h), once there, is read and written
-// in place of the file beside the executable; it is made, from that file, by
-// the first write that may not go beside the executable.
+// The settings store (platform/settings_store.h) on POSIX files: the user's
+// own copy lives under the XDG config home (user_copy.h), made 0600 in
+// folders of 0700.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/settings_store.h"
+
 namespace platform::posix {
+
+class PosixSettingsFiles final : public SettingsFiles {
+ public:
+  std::optional<std::string> Read(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+  bool IsRegularFile(const std::string& path) override;
+  WriteResult Replace(const std::string& path, const std::string& contents, bool userOnly) override;
+  bool MakePrivateFolders(const std::string& folder) override;
+  std::optional<std::string> PerUserPath(const std::string& path) override;
+};
 
 // The entry's value in the settings file at `path` (a POSIX path); nothing
 // when there is no such entry or no file to read.

@@ -3,6 +3,7 @@
 // events.
 #include "platform/failure.h"
 #include "platform/win32/dpi.h"
+#include "platform/win32/wide.h"
 #include "platform/win32/win32_system.h"
 
 #include <cstdint>
@@ -210,10 +211,20 @@ int Win32System::RunMessageLoop() {
   return 0;
 }
 
-void Win32System::Quit() {
+void Win32System::Quit(int exitCode) {
   quitting_ = true;
   DestroyAllWindows();
-  ::PostQuitMessage(0);
+  if (!notStored_.empty()) {
+    ::MessageBoxW(nullptr, Utf16(notStored_).c_str(), L"Tobbelin",
+                  MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  }
+  // The process ends here rather than through WM_QUIT: a loop of the
+  // system's own may be running (a move started by a press: the double-click
+  // came inside it), and such a loop can swallow WM_QUIT, which would leave a
+  // process without a window holding the one-copy mutex.
+  if (instanceMutex_ != nullptr) ::CloseHandle(instanceMutex_);
+  instanceMutex_ = nullptr;
+  ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
 void Win32System::DestroyAllWindows() {

@@ -1,6 +1,13 @@
 // The Windows calls the program makes by name, forwarded to the real functions.
 #include "platform/win32/win32_calls.h"
 
+#include <cstring>
+#include <string>
+
+#include "platform/settings_store.h"
+#include "platform/win32/settings_files.h"
+#include "platform/win32/wide.h"
+
 namespace platform::win32 {
 
 namespace {
@@ -62,19 +69,41 @@ std::int32_t Win32Calls::DeleteObject(Hrgn object) {
   return ::DeleteObject(ToHrgn(object));
 }
 
+// The profile calls on the program's own settings store, not Windows' own:
+// the same file behaviour as on every other system (platform/profile.h).
 std::uint32_t Win32Calls::GetPrivateProfileStringA(const char* section, const char* key,
                                                    const char* defaultValue, char* buffer,
                                                    std::uint32_t size, const char* file) {
-  return ::GetPrivateProfileStringA(section, key, defaultValue, buffer, size, file);
+  WindowsSettingsFiles files;
+  return ReadProfileEntry(files, section, key, defaultValue, buffer, size,
+                          file == nullptr ? "" : file);
 }
 
 std::int32_t Win32Calls::WritePrivateProfileStringA(const char* section, const char* key,
                                                     const char* value, const char* file) {
-  return ::WritePrivateProfileStringA(section, key, value, file);
+  WindowsSettingsFiles files;
+  return WriteProfileEntry(files, section, key, value, file == nullptr ? "" : file);
 }
 
 std::uint32_t Win32Calls::GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) {
-  return ::GetLongPathNameA(path, buffer, size);
+  if (path == nullptr) return 0;
+  const std::wstring wide = Utf16(path);
+  std::wstring longPath(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        ::GetLongPathNameW(wide.c_str(), longPath.data(), static_cast<DWORD>(longPath.size()));
+    if (n == 0) return 0;
+    if (n < longPath.size()) {
+      longPath.resize(n);
+      break;
+    }
+    longPath.resize(n);  // n: the size needed
+  }
+  const std::string utf8 = Utf8(longPath);
+  // Like the Windows call: the size needed, NUL included, when it does not fit.
+  if (buffer == nullptr || utf8.size() >= size) return static_cast<std::uint32_t>(utf8.size() + 1);
+  std::memcpy(buffer, utf8.c_str(), utf8.size() + 1);
+  return static_cast<std::uint32_t>(utf8.size());
 }
 
 }  // namespace platform::win32

@@ -1,5 +1,6 @@
 // The Windows calls the program makes by name, forwarded to the real
-// functions.
+// functions; texts are UTF-8 and go to Windows through its wide functions.
+// The profile calls work on the program's own settings store.
 #pragma once
 
 #include <windows.h>

@@ -3,6 +3,8 @@
 
 #include "platform/failure.h"
 #include "platform/win32/dpi.h"
+#include "platform/win32/settings_files.h"
+#include "platform/win32/wide.h"
 
 namespace platform::win32 {
 
@@ -41,13 +43,13 @@ bool Win32System::PreviousInstance() {
 }
 
 std::string Win32System::ModulePath() const {
-  std::string path(MAX_PATH, '\0');
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (n == 0) Fail(Failure::Kind::Unreachable, "the executable's path is unknown");
     if (n < path.size()) {
       path.resize(n);
-      return path;
+      return Utf8(path);
     }
     path.resize(path.size() * 2);  // cut short: try a larger buffer
   }
@@ -70,6 +72,14 @@ std::string Win32System::AppExeName() {
   const auto dot = name.rfind('.');
   if (dot != std::string::npos) name.resize(dot);
   return name;
+}
+
+void Win32System::TellNotStored(const std::string& settingsFile) {
+  WindowsSettingsFiles files;
+  const auto own = files.PerUserPath(settingsFile);
+  notStored_ = "Tobbelin could not store its position: " +
+               (settingsFile.empty() ? std::string("it has no settings file") : settingsFile) +
+               (own ? " and " + *own : std::string()) + " cannot be written.";
 }
 
 int Win32System::ScreenWidthPixels() {

@@ -44,7 +44,8 @@ class Win32System final : public WindowSystem {
   void StartTimer(Hwnd window, int timerId, int intervalMs) override;
   void SetEventSink(EventSink* sink) override { sink_ = sink; }
   int RunMessageLoop() override;
-  void Quit() override;
+  void Quit(int exitCode) override;
+  void TellNotStored(const std::string& settingsFile) override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -68,6 +69,8 @@ class Win32System final : public WindowSystem {
   HANDLE instanceMutex_ = nullptr;
   bool previousInstanceKnown_ = false;
   bool previousInstance_ = false;
+  // What the user is told once the windows are gone; empty: nothing.
+  std::string notStored_;
   // Every live window, with its picture once it has one.
   std::map<HWND, std::unique_ptr<Surface>> windows_;
   // The dpi of the monitor each window is on, as Windows last said.

@@ -14,6 +14,7 @@
 
 #include "platform/failure.h"
 #include "platform/posix/files.h"
+#include "platform/posix/user_copy.h"
 #include "platform/x11/desktop_scale.h"
 #include "platform/x11/error_kinds.h"
 #include "platform/x11/monitors.h"
@@ -637,6 +638,13 @@ void X11System::Handle(XEvent& event) {
       }
       break;
   }
+}
+
+void X11System::TellNotStored(const std::string& settingsFile) {
+  const std::string file = posix::NativePath(settingsFile);
+  const auto own = posix::PerUserPath(file);
+  Say("the position was not stored: " + (file.empty() ? "no settings file" : file) +
+      (own ? " and " + *own : std::string()) + " cannot be written");
 }
 
 int X11System::RunMessageLoop() {

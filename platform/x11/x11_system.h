@@ -54,7 +54,8 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   void StartTimer(Hwnd window, int timerId, int intervalMs) override;
   void SetEventSink(EventSink* sink) override { sink_ = sink; }
   int RunMessageLoop() override;
-  void Quit() override { quit_ = true; }
+  void Quit(int /*exitCode*/) override { quit_ = true; }
+  void TellNotStored(const std::string& settingsFile) override;
 
  protected:
   bool IsWindow(Hwnd window) override;

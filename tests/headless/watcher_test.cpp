@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/app_modul.h"
+#include "app/commands.h"
 #include "tests/headless/fixture.h"
 #include "watcher/f_wendrel.h"
 
@@ -37,6 +38,8 @@ TEST_F(WatcherTest, DoubleClickStoresTopThenLeftAndEnds) {
   EXPECT_EQ(writes[0].args[1], "\"Top\"");
   EXPECT_EQ(writes[1].args[1], "\"Left\"");
   EXPECT_LT(writes[1].seq, system_.CallsNamed("Quit").at(0).seq);
+  EXPECT_TRUE(system_.CallsNamed("TellNotStored").empty());
+  EXPECT_EQ(runtime_.ExitCode(), 0);
 
   // Once ended, nothing more is handled.
   system_.ClearCalls();
@@ -56,7 +59,7 @@ void PrintTo(WriteFailure failure, std::ostream* out) {
 
 class WritingFailsTest : public WatcherTest, public ::testing::WithParamInterface<WriteFailure> {};
 
-TEST_P(WritingFailsTest, DoubleClickTriesBothWritesAndEnds) {
+TEST_P(WritingFailsTest, DoubleClickTriesBothWritesEndsAndSaysSoOnce) {
   if (GetParam() == WriteFailure::kFolderInPlaceOfTheFile) {
     std::filesystem::create_directory(IniPath());
   } else {
@@ -66,6 +69,12 @@ TEST_P(WritingFailsTest, DoubleClickTriesBothWritesAndEnds) {
   system_.DoubleClick();
   EXPECT_TRUE(runtime_.Ended());
   EXPECT_EQ(system_.CallsNamed("WritePrivateProfileStringA").size(), 2u);  // both tried
+  // The user is told once, after both writes, and the exit code says so.
+  const auto told = system_.CallsNamed("TellNotStored");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].args[0], app::Commands::IniFile);
+  EXPECT_LT(told[0].seq, system_.CallsNamed("Quit").at(0).seq);
+  EXPECT_EQ(runtime_.ExitCode(), platform::kExitNotStored);
   if (GetParam() == WriteFailure::kFolderInPlaceOfTheFile) {
     EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
   }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/forms.h"
 #include "tests/fixture/wait.h"
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
@@ -42,7 +43,7 @@ void DoubleClickAt(Desktop& desktop, platform::POINT at) {
 // Starts the program on `desktop` (under `wrapper`, if any), checks where its
 // window stands, then double-clicks it and checks that it ended.
 void StartPlaceAndEnd(Desktop& desktop, Companion& companion, platform::POINT expected,
-                      const std::vector<std::string>& wrapper = {}) {
+                      const std::vector<std::string>& wrapper = {}, int exitCode = 0) {
   Child& run = companion.Start(wrapper);
   const WindowId window = companion.WaitForWindow();
   ASSERT_NE(window, 0u);
@@ -50,7 +51,7 @@ void StartPlaceAndEnd(Desktop& desktop, Companion& companion, platform::POINT ex
   EXPECT_EQ(at.x, expected.x);
   EXPECT_EQ(at.y, expected.y);
   DoubleClickAt(desktop, {at.x + kLeftEye.x, at.y + kLeftEye.y});
-  EXPECT_EQ(run.WaitExit(3s), 0) << companion.Output();
+  EXPECT_EQ(run.WaitExit(3s), exitCode) << companion.Output();
 }
 
 struct BadFile {
@@ -136,6 +137,8 @@ std::map<std::string, std::string> BesideTheExecutable(const Companion& companio
 // Settings the program may not write. It starts where they say, a double-click
 // still ends it, the file stays as it was and nothing is left beside it; the
 // position goes to the user's own copy only where this user may not write.
+// Where it is stored nowhere, the program says so in one line on stderr and
+// ends with kExitNotStored.
 struct Unwritable {
   const char* name;
   std::optional<std::string> before;  // the settings file; nothing: none
@@ -144,6 +147,7 @@ struct Unwritable {
   platform::POINT position;
   std::map<std::string, std::string> after;  // BesideTheExecutable afterwards
   std::optional<std::string> userCopy;
+  bool stored = true;  // beside the executable or in the user's copy
 };
 
 void PrintTo(const Unwritable& settings, std::ostream* out) {
@@ -162,9 +166,14 @@ TEST_P(UnwritableSettingsTest, StartsEndsAndLeavesTheFileAsItWas) {
   Companion companion(&desktop);
   if (c.before) companion.WriteSettings(*c.before);
   c.barrier(companion);
-  StartPlaceAndEnd(desktop, companion, c.position, c.wrapper);
+  StartPlaceAndEnd(desktop, companion, c.position, c.wrapper,
+                   c.stored ? 0 : platform::kExitNotStored);
   EXPECT_EQ(BesideTheExecutable(companion), c.after);
   EXPECT_EQ(ReadFile(companion.UserCopyPath()), c.userCopy);
+  const std::string told =
+      "tobbelin: the position was not stored: " + companion.SettingsPath().string() + " and " +
+      companion.UserCopyPath().string() + " cannot be written\n";
+  EXPECT_EQ(companion.Output().find(told) != std::string::npos, !c.stored) << companion.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  kCentred,
                                  {{"tobbelin.ini", "<folder>"}},
-                                 std::nullopt},
+                                 std::nullopt,
+                                 false},
                       Unwritable{"a_read_only_file",
                                  kSettings601,
                                  [](const Companion& companion) {
@@ -203,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"/usr/bin/prlimit", "--fsize=200"},
                                  {60, 40},
                                  {{"tobbelin.ini", kLargeSettings}},
-                                 std::nullopt}),
+                                 std::nullopt,
+                                 false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // The executable in a folder its user may not write, as an installed package
