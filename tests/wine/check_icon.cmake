@@ -2,7 +2,7 @@
 # the eyes icon, first of its icons, so Explorer shows it as the file's icon,
 # with both its sizes: 32 x 32 in 16 colours and 64 x 64 with alpha; and the
 # application manifest, which declares it aware of each monitor's dpi.
-# cmake -DWINDRES=... -DEXE=... -DRC=... -DICON_DIR=... -DWORK=... -P check_icon.cmake
+# cmake -DWINDRES=... -DEXE=... -DRC=... -DICON_DIR=... -DVERSION_DIR=... -DWORK=... -P check_icon.cmake
 if(NOT EXISTS "${EXE}")
   message(FATAL_ERROR "No executable at ${EXE}: cmake --preset windows && cmake --build --preset windows")
 endif()
@@ -13,7 +13,7 @@ endif()
 # nothing on 64-bit Windows, so they are left out of the comparison.
 execute_process(COMMAND "${WINDRES}" -i "${EXE}" -O rc -o "${WORK}/from_exe.rc"
                 RESULT_VARIABLE from_exe)
-execute_process(COMMAND "${WINDRES}" -I "${ICON_DIR}" -i "${RC}" -O rc -o "${WORK}/from_rc.rc"
+execute_process(COMMAND "${WINDRES}" -I "${ICON_DIR}" -I "${VERSION_DIR}" -i "${RC}" -O rc -o "${WORK}/from_rc.rc"
                 RESULT_VARIABLE from_rc)
 if(NOT from_exe EQUAL 0 OR NOT from_rc EQUAL 0)
   message(FATAL_ERROR "windres could not read the resources (${from_exe}, ${from_rc})")
