@@ -8,8 +8,10 @@
 //                           a monitor of another dpi, with no suggested place
 //   probe lockout <name> <ms>  holds a mutex of that name that nobody may
 //                           open, as a copy with more rights does, for <ms>
-// Exit code 0 when done, 2 when no window of that class exists, 3 when the
-// mutex cannot be made.
+//   probe dialog <title>    prints the texts of a message box of that title
+//                           (UTF-8, one a line) and presses its OK button
+// Exit code 0 when done, 2 when no window of that class (no such message
+// box) exists, 3 when the mutex cannot be made.
 #include <windows.h>
 
 #include <cstdio>
@@ -73,17 +75,41 @@ int LockOut(const char* name, DWORD ms) {
   return 0;
 }
 
+BOOL CALLBACK PrintText(HWND child, LPARAM /*unused*/) {
+  wchar_t text[1024] = {};
+  const int n = ::GetWindowTextW(child, text, 1024);
+  if (n > 0) {
+    char utf8[4096] = {};
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, text, n, utf8, sizeof utf8, nullptr, nullptr);
+    std::printf("%.*s\n", bytes, utf8);
+  }
+  return TRUE;
+}
+
+int Dialog(const char* title) {
+  // A message box's window class.
+  const HWND box = ::FindWindowA("#32770", title);
+  if (box == nullptr) return 2;
+  ::EnumChildWindows(box, &PrintText, 0);
+  static_cast<void>(std::fflush(stdout));
+  ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "lockout") == 0) {
     return LockOut(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
   }
+  if (argc == 3 && std::strcmp(argv[1], "dialog") == 0) return Dialog(argv[2]);
   if (argc != 3 && !(argc == 4 && std::strcmp(argv[1], "dpichange") == 0)) {
     static_cast<void>(
         std::fputs("usage: probe facts|ncdblclk|close <window class>\n"
                    "       probe dpichange <window class> <dpi>\n"
-                   "       probe lockout <mutex name> <milliseconds>\n",
+                   "       probe lockout <mutex name> <milliseconds>\n"
+                   "       probe dialog <title>\n",
                    stderr));
     return 1;
   }

@@ -3,6 +3,7 @@
 // settings file, the single running copy, and the end when its window is
 // closed from outside.
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -542,6 +543,228 @@ TEST_F(WineTest, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
   holder->Stop();
 }
 
+// A settings file in the forms a user may give it: comments, blank lines,
+// blanks round "=", lines ending in LF alone. A double-click rewrites the two
+// lines of the position where they stand and changes no other byte.
+const std::string kHandWritten =
+    "; mine\n\n[Colours]\nColour = red\n\n[Ferrowind Tobbelin]\nTop = 1500\nLeft = 3000\n";
+const std::string kHandWrittenStored =
+    "; mine\n\n[Colours]\nColour = red\n\n[Ferrowind Tobbelin]\nTop=1500\nLeft=3000\n";
+// Where kHandWritten puts the head: 3000 and 1500 twips.
+constexpr int kStoredX = 200;
+constexpr int kStoredY = 100;
+
+// Names in a folder other than the executable, its settings file and Wine's log.
+std::vector<std::string> Strangers(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "tobbelin.exe" && name != "tobbelin.ini" && name != "wine.log") {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// Folders whose names the ANSI code page cannot spell; "plain" for the
+// file's own behaviour. The last is the installer's folder for a user whose
+// name has such a character.
+class FolderNameTest : public WineTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FolderNameTest, ReadsAndRewritesOnlyThePositionBesideTheExecutable) {
+  const auto folder = run->wine.NewFolder(GetParam());
+  const auto ini = folder / "tobbelin.ini";
+  std::ofstream(ini, std::ios::binary) << kHandWritten;
+  // A second name for the file as it is: a file rewritten in place would
+  // change under it too; one renamed over it leaves it alone.
+  const auto old =
+      run->wine.root() / ("old-" + std::to_string(std::hash<std::string>{}(GetParam())));
+  std::filesystem::remove(old);
+  std::filesystem::create_hard_link(ini, old);
+  Child& program = Start(folder);
+  const auto head = WaitForHead();
+  ASSERT_TRUE(head);
+  const Rect at = desktop().Geometry(*head);
+  EXPECT_EQ(at.x, kStoredX) << "the stored position was not read";
+  EXPECT_EQ(at.y, kStoredY);
+  EXPECT_EQ(DoubleClickToEnd(at, program), 0);
+  EXPECT_EQ(ReadFile(ini), kHandWrittenStored);
+  // A new file renamed over the old one, and nothing left of it beside.
+  EXPECT_EQ(ReadFile(old), kHandWritten) << "rewritten in place";
+  EXPECT_EQ(Strangers(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FolderNameTest,
+                         testing::Values("plain", "Łódź", "東京", "Ünïcödé 😀",
+                                         "users/łukasz/AppData/Local/Programs/Tobbelin"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                           return std::to_string(param.index);
+                         });
+
+// The settings file beside the executable cannot be written: the position
+// goes to the user's own copy, or, where that cannot be made either, the
+// user is told in a message box and the exit code says so.
+enum class Barrier { kReadOnlyFile, kReadOnlyFileAndNoUserCopy };
+
+void PrintTo(Barrier barrier, std::ostream* out) {
+  *out << (barrier == Barrier::kReadOnlyFile ? "ReadOnlyFile" : "ReadOnlyFileAndNoUserCopy");
+}
+
+class UnwritableTest : public WineTest, public testing::WithParamInterface<Barrier> {
+ protected:
+  void TearDown() override {
+    WineTest::TearDown();
+    // Every later start would read it.
+    std::error_code ignored;
+    std::filesystem::remove_all(UserFolder(), ignored);
+  }
+  static std::filesystem::path UserFolder() {
+    return run->wine.UserFolder() / "AppData" / "Roaming" / "Tobbelin";
+  }
+};
+
+TEST_P(UnwritableTest, ThePositionGoesToTheUsersCopyOrTheUserIsTold) {
+  const auto folder = run->wine.NewFolder("readonly");
+  const auto ini = folder / "tobbelin.ini";
+  std::ofstream(ini, std::ios::binary) << kHandWritten;
+  std::filesystem::permissions(ini, std::filesystem::perms::owner_read |
+                                        std::filesystem::perms::group_read |
+                                        std::filesystem::perms::others_read);
+  const auto own = UserFolder() / "tobbelin.ini";
+  std::filesystem::remove_all(UserFolder());
+  if (GetParam() == Barrier::kReadOnlyFileAndNoUserCopy) {
+    // A file where the user's folder should be.
+    std::ofstream(UserFolder()) << "in the way";
+  }
+  Child& program = Start(folder);
+  const auto head = WaitForHead();
+  ASSERT_TRUE(head);
+  const Rect at = desktop().Geometry(*head);
+  desktop().MovePointer(at.x + kNose.x, at.y + kNose.y);
+  desktop().DoubleClick(1);
+
+  if (GetParam() == Barrier::kReadOnlyFile) {
+    EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
+    EXPECT_EQ(ReadFile(own), kHandWrittenStored) << "no user's copy made from the file beside";
+    // Read from then on: a position put there comes back.
+    std::ofstream(own, std::ios::binary) << SettingsText(4500, 6000);
+    Child& next = Start(folder);
+    const auto again = WaitForHead();
+    ASSERT_TRUE(again);
+    const Rect back = desktop().Geometry(*again);
+    EXPECT_EQ(back.x, 400);
+    EXPECT_EQ(back.y, 300);
+    EXPECT_EQ(DoubleClickToEnd(back, next), 0);
+  } else {
+    // The message box, once the window has gone; OK ends the program.
+    std::string told;
+    const auto dialog = run->wine.root() / "dialog.txt";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          std::filesystem::remove(dialog);
+          if (run->wine.RunTool({run->probe, "dialog", "Tobbelin"}, dialog) != 0) return false;
+          told = ReadFile(dialog);
+          return true;
+        },
+        milliseconds(10000)))
+        << "no message box";
+    EXPECT_NE(told.find("Tobbelin could not store its position"), std::string::npos) << told;
+    EXPECT_NE(told.find("tobbelin.ini"), std::string::npos) << told;
+    EXPECT_EQ(program.WaitExit(milliseconds(10000)), platform::kExitNotStored);
+    EXPECT_TRUE(std::filesystem::is_regular_file(UserFolder()));
+  }
+  EXPECT_EQ(ReadFile(ini), kHandWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Barriers, UnwritableTest,
+                         testing::Values(Barrier::kReadOnlyFile,
+                                         Barrier::kReadOnlyFileAndNoUserCopy),
+                         [](const testing::TestParamInfo<Barrier>& param) {
+                           return testing::PrintToString(param.param);
+                         });
+
+TEST_F(WineTest, AFastDragThenADoubleClickEndsTheProgramEveryTime) {
+  const auto folder = run->wine.NewFolder("fastdrag");
+  // Steps of 70 to 140 pixels, 50 ms apart, as a quick hand makes them.
+  const std::vector<Point> steps{{70, 20}, {140, -40}, {-100, 90}, {120, 30}, {-90, -70}};
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE(round);
+    Child& program = Start(folder);
+    const auto head = WaitForHead();
+    ASSERT_TRUE(head) << "the start after the last round did not come up";
+    const Rect at = desktop().Geometry(*head);
+    Point pointer{at.x + kRightCheek.x, at.y + kRightCheek.y};
+    desktop().MovePointer(pointer.x, pointer.y);
+    desktop().Press(1);
+    for (const Point& step : steps) {
+      std::this_thread::sleep_for(milliseconds(50));
+      pointer = {pointer.x + step.x, pointer.y + step.y};
+      desktop().MovePointer(pointer.x, pointer.y);
+    }
+    desktop().Release(1);
+    EXPECT_EQ(DoubleClickToEnd(desktop().Geometry(*head), program), 0)
+        << "still running after the double-click";
+    ASSERT_TRUE(
+        WaitUntil([&] { return desktop().VisibleWindows(kWmClass).empty(); }, milliseconds(10000)));
+    programs_.clear();
+  }
+}
+
+// How a copy can be ended without its knowing.
+enum class Kill { kTaskkill, kSignal };
+
+class KilledTest : public WineTest, public testing::WithParamInterface<Kill> {};
+
+TEST_P(KilledTest, TheNextStartRuns) {
+  const auto folder = run->wine.NewFolder("killed");
+  Child& program = Start(folder);
+  ASSERT_TRUE(WaitForHead());
+  if (GetParam() == Kill::kTaskkill) {
+    EXPECT_EQ(run->wine.RunTool({"taskkill", "/F", "/IM", "tobbelin.exe"}, folder / "kill.log"), 0)
+        << ReadFile(folder / "kill.log");
+  } else {
+    program.Signal(SIGKILL);
+  }
+  EXPECT_TRUE(program.WaitExit(milliseconds(10000)).has_value());
+  EXPECT_TRUE(
+      WaitUntil([&] { return desktop().VisibleWindows(kWmClass).empty(); }, milliseconds(10000)));
+
+  Child& next = Start(folder);
+  const auto head = WaitForHead();
+  ASSERT_TRUE(head) << "the next start did not come up";
+  EXPECT_EQ(DoubleClickToEnd(desktop().Geometry(*head), next), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KilledTest, testing::Values(Kill::kTaskkill, Kill::kSignal),
+                         [](const testing::TestParamInfo<Kill>& param) {
+                           return param.param == Kill::kTaskkill ? "Taskkill" : "Signal";
+                         });
+
+TEST_F(WineTest, TenStartsAtOnceGiveOneWindow) {
+  const auto folder = run->wine.NewFolder("ten");
+  std::vector<Child*> copies;
+  for (int i = 0; i < 10; ++i) {
+    programs_.push_back(run->wine.Launch(folder, folder / ("wine" + std::to_string(i) + ".log")));
+    copies.push_back(programs_.back().get());
+  }
+  const auto ended = [&] {
+    return std::count_if(copies.begin(), copies.end(), [](Child* c) { return !c->Running(); });
+  };
+  EXPECT_TRUE(WaitUntil([&] { return ended() == 9; }, milliseconds(60000))) << ended() << " ended";
+  const auto head = WaitForHead();
+  ASSERT_TRUE(head);
+  EXPECT_EQ(desktop().VisibleWindows(kWmClass).size(), 1U);
+  for (Child* copy : copies) {
+    if (!copy->Running()) {
+      EXPECT_EQ(copy->ExitCode(), 0);
+    }
+  }
+  const auto running =
+      std::find_if(copies.begin(), copies.end(), [](Child* c) { return c->Running(); });
+  ASSERT_NE(running, copies.end());
+  EXPECT_EQ(DoubleClickToEnd(desktop().Geometry(*head), **running), 0);
+}
+
 // The installer, used silently as an administrator's script would: where it
 // puts the program and its shortcuts, the program started from its Start-menu
 // entry storing its position beside itself, and the uninstaller.
@@ -616,6 +839,9 @@ TEST_F(InstallerTest, InstallsForTheUserRunsFromThereAndUninstallsEverything) {
   EXPECT_TRUE(std::filesystem::exists(startupEntry_)) << "asked for with /AUTOSTART";
   auto entry = UninstallEntry();
   EXPECT_EQ(entry["DisplayName"], "Tobbelin");
+  // The version the executable's own version resource gives.
+  const char* version = std::getenv("TOBBELIN_VERSION");  // NOLINT(concurrency-mt-unsafe)
+  EXPECT_EQ(entry["DisplayVersion"], version == nullptr ? "(TOBBELIN_VERSION unset)" : version);
   const std::string icon = "\\AppData\\Local\\Programs\\Tobbelin\\tobbelin.exe,0";
   EXPECT_TRUE(entry["DisplayIcon"].rfind("C:\\users\\", 0) == 0 &&
               entry["DisplayIcon"].ends_with(icon))
@@ -672,6 +898,35 @@ TEST_F(InstallerTest, InstallsForTheUserRunsFromThereAndUninstallsEverything) {
   EXPECT_TRUE(WaitUntil(
       [&] { return !std::filesystem::exists(folder_) && !std::filesystem::exists(menuEntry_); },
       milliseconds(30000)));
+  EXPECT_TRUE(UninstallEntry().empty());
+}
+
+// The usual case with "Start at login": the program runs while it is
+// installed again or uninstalled. Either closes it first, so that its
+// executable can be replaced or removed.
+TEST_F(InstallerTest, InstallingOverOrUninstallingARunningCopyClosesItFirst) {
+  ASSERT_EQ(Wine({installer_, "/S"}), 0);
+  programs_.push_back(run->wine.Launch(folder_, run->wine.root() / "installed.log"));
+  Child* program = programs_.back().get();
+  ASSERT_TRUE(WaitForHead());
+
+  ASSERT_EQ(Wine({installer_, "/S"}), 0);
+  EXPECT_EQ(program->WaitExit(milliseconds(10000)), platform::kExitNoWindowLeft)
+      << "the running copy was not closed";
+  EXPECT_EQ(FilesIn(folder_), (std::vector<std::string>{"Uninstall.exe", "tobbelin.exe"}));
+  EXPECT_TRUE(
+      WaitUntil([&] { return desktop().VisibleWindows(kWmClass).empty(); }, milliseconds(10000)));
+
+  programs_.push_back(run->wine.Launch(folder_, run->wine.root() / "installed.log"));
+  program = programs_.back().get();
+  ASSERT_TRUE(WaitForHead()) << "the new install does not start";
+  ASSERT_EQ(Wine({(folder_ / "Uninstall.exe").string(), "/S"}), 0);
+  EXPECT_EQ(program->WaitExit(milliseconds(10000)), platform::kExitNoWindowLeft)
+      << "the running copy was not closed";
+  // Nothing was stored, so nothing is kept.
+  EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(folder_); }, milliseconds(30000)))
+      << testing::PrintToString(FilesIn(folder_));
+  EXPECT_FALSE(std::filesystem::exists(menuEntry_));
   EXPECT_TRUE(UninstallEntry().empty());
 }
 

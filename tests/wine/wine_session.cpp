@@ -44,6 +44,9 @@ test_fixture::ChildOptions WineSession::Options(std::vector<std::string> argv,
       // installer makes.
       {"WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe="},
       {"DISPLAY", display_},
+      // File names are UTF-8 on the Linux side: Wine maps them to Windows'
+      // names with the locale's character set.
+      {"LANG", "C.UTF-8"},
   };
   return {std::move(argv), test_fixture::EnvironmentWith(wine), "", output.string()};
 }
