@@ -70,10 +70,13 @@ void RemoveStaleTemporaries(const std::wstring& target) {
   FILETIME now{};
   ::GetSystemTimeAsFileTime(&now);
   const std::wstring folder = FolderOf(target);
+  const std::size_t nameLength = target.size() - (folder.empty() ? 0 : folder.size() + 1);
   do {
     const std::wstring name = found.cFileName;
+    // '?' also matches nothing at the end of a name: only whole ones count.
+    const bool ours = name.size() == nameLength + 1 + kRandomChars;
     const bool plainFile = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    if (plainFile && Ticks(now) - Ticks(found.ftLastWriteTime) >= kStaleAfter) {
+    if (ours && plainFile && Ticks(now) - Ticks(found.ftLastWriteTime) >= kStaleAfter) {
       ::DeleteFileW((folder.empty() ? name : folder + L"\\" + name).c_str());
     }
   } while (::FindNextFileW(search, &found) != 0);

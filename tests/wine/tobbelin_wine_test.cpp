@@ -581,6 +581,11 @@ TEST_P(FolderNameTest, ReadsAndRewritesOnlyThePositionBesideTheExecutable) {
       run->wine.root() / ("old-" + std::to_string(std::hash<std::string>{}(GetParam())));
   std::filesystem::remove(old);
   std::filesystem::create_hard_link(ini, old);
+  // What a copy killed in the middle of a write long ago left behind.
+  const auto leftover = folder / "tobbelin.ini.k1ll3d";
+  std::ofstream(leftover) << "half a file";
+  std::filesystem::last_write_time(
+      leftover, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(20));
   Child& program = Start(folder);
   const auto head = WaitForHead();
   ASSERT_TRUE(head);
@@ -589,7 +594,8 @@ TEST_P(FolderNameTest, ReadsAndRewritesOnlyThePositionBesideTheExecutable) {
   EXPECT_EQ(at.y, kStoredY);
   EXPECT_EQ(DoubleClickToEnd(at, program), 0);
   EXPECT_EQ(ReadFile(ini), kHandWrittenStored);
-  // A new file renamed over the old one, and nothing left of it beside.
+  // A new file renamed over the old one, and nothing left of it or of the
+  // killed write beside.
   EXPECT_EQ(ReadFile(old), kHandWritten) << "rewritten in place";
   EXPECT_EQ(Strangers(folder), std::vector<std::string>{});
 }
