@@ -47,6 +47,10 @@ test_fixture::ChildOptions WineSession::Options(std::vector<std::string> argv,
       // File names are UTF-8 on the Linux side: Wine maps them to Windows'
       // names with the locale's character set.
       {"LANG", "C.UTF-8"},
+      // A Windows user whose name the ANSI code page cannot spell: the
+      // profile, and with it the installer's folder and %APPDATA%, is
+      // C:\users\łukasz.
+      {"USER", "łukasz"},
   };
   return {std::move(argv), test_fixture::EnvironmentWith(wine), "", output.string()};
 }

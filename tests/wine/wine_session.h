@@ -43,7 +43,7 @@ class WineSession {
                                    const std::filesystem::path& output);
   // Where the run's files and logs go.
   const std::filesystem::path& root() const { return root_; }
-  // The Windows user's profile folder (C:\users\<name>) as a Linux path.
+  // The Windows user's profile folder (C:\users\łukasz) as a Linux path.
   std::filesystem::path UserFolder() const;
 
  private:
