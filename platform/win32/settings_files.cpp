@@ -18,6 +18,8 @@ constexpr LONGLONG kLargestFile = LONGLONG{16} * 1024 * 1024;
 // takes milliseconds): ten minutes, in the 100-ns units of FILETIME.
 constexpr std::uint64_t kStaleAfter = std::uint64_t{10} * 60 * 10'000'000;
 constexpr std::size_t kRandomChars = 6;
+constexpr int kMoveAttempts = 10;
+constexpr DWORD kMoveRetryMs = 50;
 
 // Closes a handle when it goes.
 class Handle {
@@ -166,11 +168,20 @@ WriteResult WindowsSettingsFiles::Replace(const std::string& path, const std::st
   bool ok = WriteAll(file.get(), contents) && ::FlushFileBuffers(file.get()) != 0;
   ok = file.Close() && ok;
   DWORD error = ERROR_SUCCESS;
-  if (ok) {
-    ok = ::MoveFileExW(temp.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok) error = ::GetLastError();
+  // Another program that has the old file open for a moment (a virus
+  // scanner, a search indexer) keeps it from being replaced: tried again
+  // for up to half a second before the folder counts as not writable.
+  for (int attempt = 0; ok && attempt < kMoveAttempts; ++attempt) {
+    if (::MoveFileExW(temp.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+      error = ERROR_SUCCESS;
+      break;
+    }
+    error = ::GetLastError();
+    if (!Refused(error)) break;
+    ::Sleep(kMoveRetryMs);
   }
+  ok = ok && error == ERROR_SUCCESS;
   if (!ok) {
     ::DeleteFileW(temp.c_str());
     return Refused(error) ? WriteResult::kNotPermitted : WriteResult::kFailed;
