@@ -18,7 +18,7 @@ constexpr LONGLONG kLargestFile = LONGLONG{16} * 1024 * 1024;
 // takes milliseconds): ten minutes, in the 100-ns units of FILETIME.
 constexpr std::uint64_t kStaleAfter = std::uint64_t{10} * 60 * 10'000'000;
 constexpr std::size_t kRandomChars = 6;
-constexpr int kMoveAttempts = 10;
+constexpr int kMoveAttempts = 20;
 constexpr DWORD kMoveRetryMs = 50;
 
 // Closes a handle when it goes.
@@ -170,7 +170,7 @@ WriteResult WindowsSettingsFiles::Replace(const std::string& path, const std::st
   DWORD error = ERROR_SUCCESS;
   // Another program that has the old file open for a moment (a virus
   // scanner, a search indexer) keeps it from being replaced: tried again
-  // for up to half a second before the folder counts as not writable.
+  // for up to a second before the folder counts as not writable.
   for (int attempt = 0; ok && attempt < kMoveAttempts; ++attempt) {
     if (::MoveFileExW(temp.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {

@@ -10,6 +10,8 @@
 //                           open, as a copy with more rights does, for <ms>
 //   probe dialog <title>    prints the texts of a message box of that title
 //                           (UTF-8, one a line) and presses its OK button
+//   probe hold <file> <ms>  keeps the file open for <ms>, letting others read
+//                           it but not replace it, as a virus scanner may
 // Exit code 0 when done, 2 when no window of that class (no such message
 // box) exists, 3 when the mutex cannot be made.
 #include <windows.h>
@@ -97,6 +99,17 @@ int Dialog(const char* title) {
   return 0;
 }
 
+int Hold(const char* file, DWORD ms) {
+  const HANDLE held = ::CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return 3;
+  std::printf("held\n");
+  static_cast<void>(std::fflush(stdout));
+  ::Sleep(ms);
+  ::CloseHandle(held);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,12 +117,16 @@ int main(int argc, char** argv) {
     return LockOut(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
   }
   if (argc == 3 && std::strcmp(argv[1], "dialog") == 0) return Dialog(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "hold") == 0) {
+    return Hold(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
+  }
   if (argc != 3 && !(argc == 4 && std::strcmp(argv[1], "dpichange") == 0)) {
     static_cast<void>(
         std::fputs("usage: probe facts|ncdblclk|close <window class>\n"
                    "       probe dpichange <window class> <dpi>\n"
                    "       probe lockout <mutex name> <milliseconds>\n"
-                   "       probe dialog <title>\n",
+                   "       probe dialog <title>\n"
+                   "       probe hold <file> <milliseconds>\n",
                    stderr));
     return 1;
   }

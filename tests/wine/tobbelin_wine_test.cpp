@@ -616,11 +616,11 @@ void PrintTo(Barrier barrier, std::ostream* out) {
   *out << (barrier == Barrier::kReadOnlyFile ? "ReadOnlyFile" : "ReadOnlyFileAndNoUserCopy");
 }
 
-class UnwritableTest : public WineTest, public testing::WithParamInterface<Barrier> {
+// Removes the user's copy a test made: every later start would read it.
+class UserCopyTest : public WineTest {
  protected:
   void TearDown() override {
     WineTest::TearDown();
-    // Every later start would read it.
     std::error_code ignored;
     std::filesystem::remove_all(UserFolder(), ignored);
   }
@@ -628,6 +628,8 @@ class UnwritableTest : public WineTest, public testing::WithParamInterface<Barri
     return run->wine.UserFolder() / "AppData" / "Roaming" / "Tobbelin";
   }
 };
+
+class UnwritableTest : public UserCopyTest, public testing::WithParamInterface<Barrier> {};
 
 TEST_P(UnwritableTest, ThePositionGoesToTheUsersCopyOrTheUserIsTold) {
   const auto folder = run->wine.NewFolder("readonly");
@@ -688,6 +690,32 @@ INSTANTIATE_TEST_SUITE_P(Barriers, UnwritableTest,
                          [](const testing::TestParamInfo<Barrier>& param) {
                            return testing::PrintToString(param.param);
                          });
+
+TEST_F(UserCopyTest, AFileHeldOpenForAMomentIsReplacedOnceLetGo) {
+  const auto folder = run->wine.NewFolder("held");
+  const auto ini = folder / "tobbelin.ini";
+  std::ofstream(ini, std::ios::binary) << kHandWritten;
+  Child& program = Start(folder);
+  const auto head = WaitForHead();
+  ASSERT_TRUE(head);
+  // Held by another program, which lets others read it but not replace it,
+  // until the program's new file is there: then let go.
+  const auto held = run->wine.root() / "held.txt";
+  std::filesystem::remove(held);
+  const auto holder = run->wine.StartTool({run->probe, "hold", "Z:" + ini.string(), "60000"}, held);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(held).find("held") != std::string::npos; },
+                        milliseconds(10000)))
+      << ReadFile(held);
+  const Rect at = desktop().Geometry(*head);
+  desktop().MovePointer(at.x + kNose.x, at.y + kNose.y);
+  desktop().DoubleClick(1);
+  EXPECT_TRUE(WaitUntil([&] { return !Strangers(folder).empty(); }, milliseconds(10000)))
+      << "no new file was made";
+  holder->Stop();
+  EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
+  EXPECT_EQ(ReadFile(ini), kHandWrittenStored);
+  EXPECT_FALSE(std::filesystem::exists(UserFolder())) << "taken for a folder it may not write";
+}
 
 TEST_F(WineTest, AFastDragThenADoubleClickEndsTheProgramEveryTime) {
   const auto folder = run->wine.NewFolder("fastdrag");
