@@ -507,23 +507,50 @@ TEST_F(WineTest, SecondStartEndsAtOnceAndLeavesTheFirstRunning) {
   EXPECT_TRUE(first.Running());
 }
 
-TEST_F(WineTest, ClosedFromOutsideEndsWithoutSavingAndTheNextStartRuns) {
+// Where the program is when its window is closed from outside: in its own
+// message loop, or in the system's move loop, the left button held on it.
+enum class WhenClosed { kIdle, kDuringAMove };
+
+void PrintTo(WhenClosed when, std::ostream* out) {
+  *out << (when == WhenClosed::kIdle ? "Idle" : "DuringAMove");
+}
+
+class ClosedFromOutsideTest : public WineTest, public testing::WithParamInterface<WhenClosed> {};
+
+TEST_P(ClosedFromOutsideTest, EndsWithoutSavingAndTheNextStartRuns) {
   const auto folder = run->wine.NewFolder("closed");
   Child& program = Start(folder);
-  ASSERT_TRUE(WaitForHead());
+  const auto head = WaitForHead();
+  ASSERT_TRUE(head);
+  if (GetParam() == WhenClosed::kDuringAMove) {
+    const Rect at = desktop().Geometry(*head);
+    desktop().MovePointer(at.x + kRightCheek.x, at.y + kRightCheek.y);
+    desktop().Press(1);
+    desktop().MovePointer(at.x + kRightCheek.x + 100, at.y + kRightCheek.y + 50);
+    ASSERT_TRUE(
+        WaitUntil([&] { return desktop().Geometry(*head).x == at.x + 100; }, milliseconds(3000)))
+        << "no move";
+  }
   // As a task manager closes a window: WM_CLOSE, then WM_DESTROY.
   EXPECT_EQ(run->wine.RunTool({run->probe, "close", kWindowClass}, folder / "probe.log"), 0)
       << ReadFile(folder / "probe.log");
   EXPECT_EQ(program.WaitExit(milliseconds(10000)), platform::kExitNoWindowLeft);
+  desktop().ReleaseAll();
   EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
   EXPECT_FALSE(std::filesystem::exists(folder / "tobbelin.ini"));
 
   // The running copy's mutex went with it.
   Child& next = Start(folder);
-  const auto head = WaitForHead();
-  ASSERT_TRUE(head) << "the next start did not come up";
-  EXPECT_EQ(DoubleClickToEnd(desktop().Geometry(*head), next), 0);
+  const auto again = WaitForHead();
+  ASSERT_TRUE(again) << "the next start did not come up";
+  EXPECT_EQ(DoubleClickToEnd(desktop().Geometry(*again), next), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, ClosedFromOutsideTest,
+                         testing::Values(WhenClosed::kIdle, WhenClosed::kDuringAMove),
+                         [](const testing::TestParamInfo<WhenClosed>& param) {
+                           return testing::PrintToString(param.param);
+                         });
 
 TEST_F(WineTest, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
   // What a copy started with more rights (elevated) leaves in the session:
