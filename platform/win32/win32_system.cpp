@@ -77,9 +77,10 @@ std::string Win32System::AppExeName() {
 void Win32System::TellNotStored(const std::string& settingsFile) {
   WindowsSettingsFiles files;
   const auto own = files.PerUserPath(settingsFile);
-  notStored_ = "Tobbelin could not store its position: " +
-               (settingsFile.empty() ? std::string("it has no settings file") : settingsFile) +
-               (own ? " and " + *own : std::string()) + " cannot be written.";
+  const std::string why = settingsFile.empty() ? "its settings file is unknown"
+                          : own ? "neither " + settingsFile + " nor " + *own + " can be written"
+                                : settingsFile + " cannot be written";
+  notStored_ = "Tobbelin could not store its position: " + why + ".";
 }
 
 int Win32System::ScreenWidthPixels() {

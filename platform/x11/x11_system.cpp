@@ -643,8 +643,10 @@ void X11System::Handle(XEvent& event) {
 void X11System::TellNotStored(const std::string& settingsFile) {
   const std::string file = posix::NativePath(settingsFile);
   const auto own = posix::PerUserPath(file);
-  Say("the position was not stored: " + (file.empty() ? "no settings file" : file) +
-      (own ? " and " + *own : std::string()) + " cannot be written");
+  Say("the position was not stored: " +
+      (file.empty() ? std::string("the settings file is unknown")
+       : own        ? "neither " + file + " nor " + *own + " can be written"
+                    : file + " cannot be written"));
 }
 
 int X11System::RunMessageLoop() {

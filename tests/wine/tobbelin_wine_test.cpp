@@ -703,8 +703,12 @@ TEST_P(UnwritableTest, ThePositionGoesToTheUsersCopyOrTheUserIsTold) {
         },
         milliseconds(10000)))
         << "no message box";
-    EXPECT_NE(told.find("Tobbelin could not store its position"), std::string::npos) << told;
-    EXPECT_NE(told.find("tobbelin.ini"), std::string::npos) << told;
+    std::string windowsIni = "Z:" + ini.string();
+    std::replace(windowsIni.begin(), windowsIni.end(), '/', '\\');
+    const std::string line = "Tobbelin could not store its position: neither " + windowsIni +
+                             " nor C:\\users\\łukasz\\AppData\\Roaming\\Tobbelin\\tobbelin.ini "
+                             "can be written.";
+    EXPECT_NE(told.find(line), std::string::npos) << told;
     EXPECT_EQ(program.WaitExit(milliseconds(10000)), platform::kExitNotStored);
     EXPECT_TRUE(std::filesystem::is_regular_file(UserFolder()));
   }

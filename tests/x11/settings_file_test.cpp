@@ -170,9 +170,9 @@ TEST_P(UnwritableSettingsTest, StartsEndsAndLeavesTheFileAsItWas) {
                    c.stored ? 0 : platform::kExitNotStored);
   EXPECT_EQ(BesideTheExecutable(companion), c.after);
   EXPECT_EQ(ReadFile(companion.UserCopyPath()), c.userCopy);
-  const std::string told =
-      "tobbelin: the position was not stored: " + companion.SettingsPath().string() + " and " +
-      companion.UserCopyPath().string() + " cannot be written\n";
+  const std::string told = "tobbelin: the position was not stored: neither " +
+                           companion.SettingsPath().string() + " nor " +
+                           companion.UserCopyPath().string() + " can be written\n";
   EXPECT_EQ(companion.Output().find(told) != std::string::npos, !c.stored) << companion.Output();
 }
 
