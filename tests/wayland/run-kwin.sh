@@ -41,6 +41,11 @@ unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS
 # Tests move the pointer with fake input and take screenshots.
 export KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1
 
+# KWin 6 holds the pointer at an edge between two outputs until it has pushed
+# 100 pixels further: moves from one to the other would stop short.
+mkdir -p "$HOME/.config"
+printf '[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n' > "$HOME/.config/kwinrc"
+
 # The packaged binary carries a file capability (cap_sys_resource); where the
 # capability is not allowed (a container) it cannot be started. A plain copy
 # does without.

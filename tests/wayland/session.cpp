@@ -393,14 +393,14 @@ void Session::ArrangeOutputWindows() {
     return windows.size() == monitors_.size();
   });
   if (!all) throw std::runtime_error("KWin shows not one window an output");
+  // That server's own pointer first goes to the strip below them, where no
+  // window moves under it: KWin takes its motion over them as input.
+  XWarpPointer(x_->outputs, None, XDefaultRootWindow(x_->outputs), 0, 0, 0, 0, 0, height_ + 8);
   int left = 0;
   for (std::size_t i = 0; i < windows.size(); ++i) {
     XMoveWindow(x_->outputs, windows[i], left, 0);
     left += monitors_[i].width;
   }
-  // That server's own pointer in the strip below them: KWin takes its
-  // motion over them as input.
-  XWarpPointer(x_->outputs, None, XDefaultRootWindow(x_->outputs), 0, 0, 0, 0, 0, height_ + 8);
   XSync(x_->outputs, False);
 }
 
