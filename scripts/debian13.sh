@@ -69,7 +69,7 @@ inside() {
 inside /src/scripts/setup-debian.sh wayland >"$base/packages.log" 2>&1 ||
   { tail -n 30 "$base/packages.log" >&2; exit 1; }
 lap "packages"
-echo "== in Debian 13: $(inside gnome-shell --version), kwin $(inside kwin_wayland --version |
+echo "== in Debian 13: $(inside gnome-shell --version), kwin $(inside kwin_wayland --version 2>/dev/null |
   awk '{ print $2 }'), $(inside g++ --version | head -n 1)"
 
 inside --private-network /bin/bash -euc '
