@@ -37,7 +37,7 @@ test_packages=(
   xfwm4 fluxbox icewm i3-wm awesome metacity marco mate-settings-daemon-common mutter
   kwin-x11 picom dbus-daemon
   # The benchmarks (strace counts system calls, X-Resource names the process of an X
-  # connection) and scripts/first-run-time.sh (debootstrap).
+  # connection); scripts/first-run-time.sh and scripts/debian13.sh (debootstrap).
   libbenchmark-dev libxres-dev strace debootstrap
   g++-mingw-w64-x86-64 wine wine64
 )
