@@ -56,6 +56,9 @@ set -e
 gsettings set org.gnome.shell disable-user-extensions false
 gsettings set org.gnome.shell enabled-extensions "[${enable:+'$enable'}]"
 gsettings set org.gnome.desktop.interface enable-animations false
+# GNOME 48 run as root greets with a banner at the top ("Logged in as a
+# privileged user") over whatever lies there.
+gsettings set org.gnome.desktop.notifications show-banners false
 echo "\$DBUS_SESSION_BUS_ADDRESS" > "$folder/bus"
 exec gnome-shell --headless --wayland ${monitors[*]}
 EOS
