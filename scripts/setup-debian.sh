@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, for one of two purposes:
-#   scripts/setup-debian.sh run    building and running the program only
-#   scripts/setup-debian.sh test   that, and everything the tests, the checks,
-#                                  the packages and the benchmarks need (default)
+# Installs the Debian packages that are missing, for one of three purposes:
+#   scripts/setup-debian.sh run      building and running the program only
+#   scripts/setup-debian.sh wayland  that, and what the unit, headless and
+#                                    Wayland tests need (scripts/debian13.sh
+#                                    installs this in its Debian 13 system)
+#   scripts/setup-debian.sh test     all of that, and everything the other
+#                                    tests, the checks, the packages and the
+#                                    benchmarks need (default)
 # Run as root, or as a user who may sudo.
 set -euo pipefail
 
@@ -11,9 +15,20 @@ run_packages=(
   libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev libxrandr-dev libsystemd-dev
 )
 
+wayland_packages=(
+  pkg-config libgtest-dev libgmock-dev libxtst-dev
+  # The one X11 test among them runs under openbox on Xvfb.
+  openbox
+  # Headless GNOME Shell and KWin with XWayland, a native GTK 4 window, the
+  # pointer moved through their own remote input, their screenshots (read
+  # with ImageMagick; KWin without OpenGL has none: a private Xvfb shows its
+  # outputs); node checks the extension for GNOME 45 and later.
+  gnome-shell xwayland dbus-daemon libglib2.0-bin gnome-screenshot python3-gi gir1.2-gtk-4.0
+  kwin-wayland libwayland-dev plasma-wayland-protocols nodejs imagemagick xvfb
+)
+
 test_packages=(
-  pkg-config dpkg-dev file desktop-file-utils lintian nsis
-  libgtest-dev libgmock-dev libxtst-dev
+  dpkg-dev file desktop-file-utils lintian nsis
   clang-format clang-tidy clang libclang-rt-14-dev valgrind
   xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick x11-apps
   # The window managers and compositors the desktops tests run under; a
@@ -22,21 +37,17 @@ test_packages=(
   xfwm4 fluxbox icewm i3-wm awesome metacity marco mate-settings-daemon-common mutter
   kwin-x11 picom dbus-daemon
   # The benchmarks (strace counts system calls, X-Resource names the process of an X
-  # connection) and scripts/first-run-time.sh (debootstrap).
+  # connection); scripts/first-run-time.sh and scripts/debian13.sh (debootstrap).
   libbenchmark-dev libxres-dev strace debootstrap
   g++-mingw-w64-x86-64 wine wine64
-  # The Wayland tests: headless GNOME Shell and KWin with XWayland, a native
-  # GTK 4 window, the pointer moved through their own remote input, their
-  # screenshots; node checks the extension for GNOME 45 and later.
-  gnome-shell xwayland dbus-daemon libglib2.0-bin gnome-screenshot python3-gi gir1.2-gtk-4.0
-  kwin-wayland libwayland-dev plasma-wayland-protocols nodejs
 )
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  wayland) packages=("${run_packages[@]}" "${wayland_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${wayland_packages[@]}" "${test_packages[@]}") ;;
   *)
-    echo "usage: scripts/setup-debian.sh [run|test]" >&2
+    echo "usage: scripts/setup-debian.sh [run|wayland|test]" >&2
     exit 2
     ;;
 esac

@@ -49,6 +49,9 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j2 -LE wine
 
+step "Debian 13: the unit, headless and Wayland tests with GNOME Shell 48, KWin 6.3 and GCC 14, in a system of its own"
+scripts/debian13.sh
+
 step "fuzzing the settings file and number reading (a short run; longer by hand)"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target profile_fuzz val_fuzz

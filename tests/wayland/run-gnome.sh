@@ -41,6 +41,9 @@ mkdir -p /run/dbus
 dbus-daemon --system --nofork --nopidfile &
 for _ in $(seq 100); do [ -S /run/dbus/system_bus_socket ] && break; sleep 0.02; done
 
+# Mutter 48 makes a missing /tmp/.X11-unix 1755, and then cannot use it.
+[ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+
 export HOME=$folder/home XDG_RUNTIME_DIR=$folder/runtime XDG_SESSION_TYPE=wayland
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -53,6 +56,9 @@ set -e
 gsettings set org.gnome.shell disable-user-extensions false
 gsettings set org.gnome.shell enabled-extensions "[${enable:+'$enable'}]"
 gsettings set org.gnome.desktop.interface enable-animations false
+# GNOME 48 run as root greets with a banner at the top ("Logged in as a
+# privileged user") over whatever lies there.
+gsettings set org.gnome.desktop.notifications show-banners false
 echo "\$DBUS_SESSION_BUS_ADDRESS" > "$folder/bus"
 exec gnome-shell --headless --wayland ${monitors[*]}
 EOS

@@ -10,6 +10,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <bit>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -36,7 +37,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kExtension = "pointer@tobbelin.invalid";
-constexpr std::uint32_t kLeftButton = 0x110;  // BTN_LEFT of the Linux input codes
+constexpr std::uint32_t kLeftButton = 0x110;    // BTN_LEFT of the Linux input codes
+constexpr std::uint32_t kShiftKeysym = 0xffe1;  // XK_Shift_L
 
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -112,6 +114,35 @@ platform::Image ReadPng(const std::filesystem::path& png) {
   return image;
 }
 
+// Writes a PNG through ImageMagick, from raw RGB.
+void WritePng(const platform::Image& image, const std::filesystem::path& png) {
+  std::string raw;
+  raw.reserve(static_cast<std::size_t>(image.width()) * image.height() * 3);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const platform::Colour c = image.at(x, y);
+      raw += {static_cast<char>(platform::Red(c)), static_cast<char>(platform::Green(c)),
+              static_cast<char>(platform::Blue(c))};
+    }
+  }
+  const auto rawPath = png.string() + ".rgb";
+  std::ofstream(rawPath, std::ios::binary) << raw;
+  const std::string command = "/usr/bin/convert -size " + std::to_string(image.width()) + "x" +
+                              std::to_string(image.height()) + " -depth 8 'rgb:" + rawPath + "' '" +
+                              png.string() + "'";
+  const int converted = std::system(command.c_str());
+  std::filesystem::remove(rawPath);
+  if (converted != 0) throw std::runtime_error("cannot write " + png.string());
+}
+
+// One channel of an X pixel value, scaled to 8 bits.
+std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const unsigned long top = mask >> shift;
+  return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / top);
+}
+
 std::filesystem::path ScreenshotPath(const std::string& name) {
   const std::filesystem::path folder = TOBBELIN_SCREENSHOTS;
   std::filesystem::create_directories(folder);
@@ -147,6 +178,7 @@ void MustCall(sd_bus* bus, const char* destination, const char* path, const char
 
 struct Session::X {
   Display* display = nullptr;
+  Display* outputs = nullptr;  // KWin's outputs' own X server, if it has one
   Window root = 0;
   platform::x11::PixelFormat format{0xFF0000, 0xFF00, 0xFF};  // read from the server
   std::vector<Window> windows;
@@ -248,10 +280,6 @@ void Session::Start(const SessionOptions& options) {
     width_ += m.width;
     height_ = std::max(height_, m.height);
   }
-  // The session ends with this pipe: when the test goes, even killed, the
-  // scripts' watchers see it close.
-  int lifeline[2];
-  if (::pipe2(lifeline, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> argv;
   if (compositor_ == Compositor::Gnome) {
     argv = {TOBBELIN_WAYLAND_SCRIPTS "/run-gnome.sh", folder_.string()};
@@ -270,25 +298,16 @@ void Session::Start(const SessionOptions& options) {
             std::to_string(options.monitors[0].width) + "x" +
                 std::to_string(options.monitors[0].height)};
   }
-  session_ =
-      Child(ChildOptions{argv,
-                         {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-                          // The extension, as installed, from the build tree.
-                          "XDG_DATA_DIRS=" TOBBELIN_BUILD_SHARE ":/usr/local/share:/usr/share"},
-                         folder_.string(),
-                         (folder_ / "run.log").string(),
-                         lifeline[0]});
-  ::close(lifeline[0]);
-  lifeline_ = lifeline[1];
-  if (!WaitUntil([&] { return std::filesystem::exists(folder_ / "env") || !session_.Running(); },
-                 60s) ||
-      !std::filesystem::exists(folder_ / "env")) {
-    throw std::runtime_error("the session did not start: " + ReadText(folder_ / "run.log") +
-                             ReadText(folder_ / "shell.log") + ReadText(folder_ / "kwin.log"));
+  Launch(argv);
+  if (compositor_ == Compositor::Kwin && KwinCompositing() == "qpainter") {
+    // Without OpenGL (KWin 6 without a DRM render node) KWin takes no
+    // screenshots: its outputs are shown on an X server of their own instead.
+    EndSessionProcesses();
+    argv.insert(argv.end(), {"--backend", "x11-windowed"});
+    Launch(argv);
+    ArrangeOutputWindows();
   }
-  ReadEnvironment();
 
-  bus_ = OpenBus(Get("DBUS_SESSION_BUS_ADDRESS"));
   if (compositor_ == Compositor::Gnome) {
     // Xlib finds the cookie by this name.
     ::setenv("XAUTHORITY", Get("XAUTHORITY").c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
@@ -312,6 +331,94 @@ void Session::Start(const SessionOptions& options) {
   }
 }
 
+void Session::Launch(const std::vector<std::string>& argv) {
+  // The session ends with this pipe: when the test goes, even killed, the
+  // scripts' watchers see it close.
+  int lifeline[2];
+  if (::pipe2(lifeline, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  session_ =
+      Child(ChildOptions{argv,
+                         {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                          // The extension, as installed, from the build tree.
+                          "XDG_DATA_DIRS=" TOBBELIN_BUILD_SHARE ":/usr/local/share:/usr/share"},
+                         folder_.string(),
+                         (folder_ / "run.log").string(),
+                         lifeline[0]});
+  ::close(lifeline[0]);
+  lifeline_ = lifeline[1];
+  if (!WaitUntil([&] { return std::filesystem::exists(folder_ / "env") || !session_.Running(); },
+                 60s) ||
+      !std::filesystem::exists(folder_ / "env")) {
+    throw std::runtime_error("the session did not start: " + ReadText(folder_ / "run.log") +
+                             ReadText(folder_ / "shell.log") + ReadText(folder_ / "kwin.log"));
+  }
+  ReadEnvironment();
+  bus_ = OpenBus(Get("DBUS_SESSION_BUS_ADDRESS"));
+}
+
+std::string Session::KwinCompositing() {
+  sd_bus_message* reply = nullptr;
+  const char* type = nullptr;
+  std::string found;
+  if (Call(bus_, "org.kde.KWin", "/Compositor", "org.freedesktop.DBus.Properties", "Get", &reply,
+           "ss", "org.kde.kwin.Compositing", "compositingType") >= 0 &&
+      sd_bus_message_read(reply, "v", "s", &type) >= 0) {
+    found = type;
+  }
+  sd_bus_message_unref(reply);
+  return found;
+}
+
+void Session::ArrangeOutputWindows() {
+  x_->outputs = XOpenDisplay(Get("OUTPUTS_DISPLAY").c_str());
+  if (x_->outputs == nullptr) throw std::runtime_error("cannot open the outputs' X display");
+  // One window an output, all at (0, 0), in the outputs' order: side by
+  // side they show the whole desktop.
+  std::vector<Window> windows;
+  const bool all = WaitUntil([&] {
+    windows.clear();
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(x_->outputs, XDefaultRootWindow(x_->outputs), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(x_->outputs, children[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        windows.push_back(children[i]);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return windows.size() == monitors_.size();
+  });
+  if (!all) throw std::runtime_error("KWin shows not one window an output");
+  // That server's own pointer first goes to the strip below them, where no
+  // window moves under it: KWin takes its motion over them as input.
+  XWarpPointer(x_->outputs, None, XDefaultRootWindow(x_->outputs), 0, 0, 0, 0, 0, height_ + 8);
+  int left = 0;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    XMoveWindow(x_->outputs, windows[i], left, 0);
+    left += monitors_[i].width;
+  }
+  XSync(x_->outputs, False);
+}
+
+void Session::EndSessionProcesses() {
+  CloseBus(bus_);
+  bus_ = nullptr;
+  if (lifeline_ >= 0) ::close(lifeline_);
+  lifeline_ = -1;
+  const pid_t group = session_.pid();
+  if (group > 0) {
+    ::kill(-group, SIGTERM);
+    if (!WaitUntil([&] { return !GroupAlive(group); }, 5s)) ::kill(-group, SIGKILL);
+    session_.Stop();
+  }
+  environment_.clear();
+  std::filesystem::remove(folder_ / "env");
+}
+
 void Session::Stop() {
   clients_.clear();
   if (!remoteDesktop_.empty() && bus_ != nullptr) {
@@ -321,18 +428,11 @@ void Session::Stop() {
     sd_bus_message_unref(reply);
   }
   kwinInput_.reset();
-  CloseBus(bus_);
-  bus_ = nullptr;
   if (x_->display != nullptr) XCloseDisplay(x_->display);
   x_->display = nullptr;
-  if (lifeline_ >= 0) ::close(lifeline_);
-  lifeline_ = -1;
-  const pid_t group = session_.pid();
-  if (group > 0) {
-    ::kill(-group, SIGTERM);
-    if (!WaitUntil([&] { return !GroupAlive(group); }, 5s)) ::kill(-group, SIGKILL);
-    session_.Stop();
-  }
+  if (x_->outputs != nullptr) XCloseDisplay(x_->outputs);
+  x_->outputs = nullptr;
+  EndSessionProcesses();
   // mutter names the two displays it keeps for XWayland in its log.
   const std::string log = ReadText(folder_ / "shell.log");
   std::smatch displays;
@@ -399,6 +499,14 @@ void Session::StartRemoteDesktop() {
   sd_bus_message_unref(reply);
   MustCall(bus_, "org.gnome.Mutter.RemoteDesktop", remoteDesktop_.c_str(),
            "org.gnome.Mutter.RemoteDesktop.Session", "Start", "");
+  // Headless mutter 48 has no keyboard until the first key comes, and
+  // activates no window until then; that first key is swallowed. A Shift
+  // alone does nothing anywhere.
+  for (const int down : {1, 0}) {
+    MustCall(bus_, "org.gnome.Mutter.RemoteDesktop", remoteDesktop_.c_str(),
+             "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeysym", "ub", kShiftKeysym,
+             down);
+  }
 }
 
 // --- input ---
@@ -447,7 +555,8 @@ void Session::DoubleClick() {
 
 platform::Image Session::Screenshot(const std::string& shot) {
   const std::filesystem::path png = ScreenshotPath(name_ + "-" + shot);
-  return compositor_ == Compositor::Gnome ? GnomeScreenshot(png) : KwinScreenshot(png);
+  if (compositor_ == Compositor::Gnome) return GnomeScreenshot(png);
+  return x_->outputs != nullptr ? OutputsScreenshot(png) : KwinScreenshot(png);
 }
 
 platform::Image Session::GnomeScreenshot(const std::filesystem::path& png) {
@@ -463,6 +572,26 @@ platform::Image Session::GnomeScreenshot(const std::filesystem::path& png) {
     throw std::runtime_error("gnome-screenshot failed: " + ReadText(folder_ / "screenshot.log"));
   }
   return ReadPng(png);
+}
+
+platform::Image Session::OutputsScreenshot(const std::filesystem::path& png) {
+  Display* display = x_->outputs;
+  XImage* shot =
+      XGetImage(display, XDefaultRootWindow(display), 0, 0, static_cast<unsigned>(width_),
+                static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+  if (shot == nullptr) throw std::runtime_error("cannot read KWin's outputs");
+  platform::Image image(width_, height_);
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const unsigned long pixel = XGetPixel(shot, x, y);
+      image.set(x, y,
+                platform::Rgb(Channel(pixel, shot->red_mask), Channel(pixel, shot->green_mask),
+                              Channel(pixel, shot->blue_mask)));
+    }
+  }
+  XDestroyImage(shot);
+  WritePng(image, png);
+  return image;
 }
 
 platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
@@ -513,23 +642,15 @@ platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
   }
   // 32-bit pixels, blue first in memory (QImage's ARGB32 on little-endian).
   platform::Image image(width, height);
-  std::string raw;
   for (int y = 0; y < height; ++y) {
-    const char* row = data.data() + stride * static_cast<std::size_t>(y);
-    raw.append(row, static_cast<std::size_t>(width) * 4);
+    const auto* row =
+        reinterpret_cast<const unsigned char*>(data.data()) + stride * static_cast<std::size_t>(y);
     for (int x = 0; x < width; ++x) {
-      const auto* p = reinterpret_cast<const unsigned char*>(row) + 4 * x;
+      const auto* p = row + 4 * x;
       image.set(x, y, platform::Rgb(p[2], p[1], p[0]));
     }
   }
-  const auto rawPath = png.string() + ".bgra";
-  std::ofstream(rawPath, std::ios::binary) << raw;
-  const std::string command = "/usr/bin/convert -size " + std::to_string(width) + "x" +
-                              std::to_string(height) + " -depth 8 'bgra:" + rawPath + "' '" +
-                              png.string() + "'";
-  const int converted = std::system(command.c_str());
-  std::filesystem::remove(rawPath);
-  if (converted != 0) throw std::runtime_error("cannot write " + png.string());
+  WritePng(image, png);
   return image;
 }
 
@@ -553,6 +674,36 @@ void Session::OpenNativeWindow(int x, int y) {
   if (!shown)
     throw std::runtime_error("the native window is not at " + std::to_string(x) + "," +
                              std::to_string(y) + ": " + ReadText(folder_ / "native.log"));
+  if (compositor_ == Compositor::Gnome) AwaitPointerInXWayland(x, y);
+}
+
+void Session::AwaitPointerInXWayland(int x, int y) {
+  // Mutter 48 passed no motion on to XWayland for a few seconds after a
+  // native window opened (XQueryPointer kept the old position): a small X11
+  // window of the test's own shows when motions arrive again.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = x_->format.Pack(platform::Rgb(0, 0, 0));  // something to show
+  const Window probe =
+      XCreateWindow(x_->display, x_->root, x, y, 8, 8, 0, CopyFromParent, InputOutput, nullptr,
+                    CWBackPixel | CWOverrideRedirect, &attributes);
+  XMapRaised(x_->display, probe);
+  XSync(x_->display, False);
+  const platform::POINT target{x + 4, y + 4};
+  const bool arrived = WaitUntil(
+      [&] {
+        MovePointer(target.x, target.y);
+        return WaitUntil(
+            [&] {
+              const platform::POINT at = X11Pointer();
+              return at.x == target.x && at.y == target.y;
+            },
+            500ms);
+      },
+      20s);
+  XDestroyWindow(x_->display, probe);
+  XSync(x_->display, False);
+  if (!arrived) throw std::runtime_error("XWayland does not see the pointer move");
 }
 
 WindowId Session::OpenX11Window(int x, int y, int width, int height, platform::Colour colour) {
@@ -628,8 +779,24 @@ void Session::SetX11Primary(int index) {
   if (resources != nullptr) XRRFreeScreenResources(resources);
   std::sort(outputs.begin(), outputs.end());
   if (index >= static_cast<int>(outputs.size())) throw std::runtime_error("no such output");
-  XRRSetOutputPrimary(x_->display, x_->root, outputs[static_cast<std::size_t>(index)].second);
-  XSync(x_->display, False);
+  if (compositor_ == Compositor::Gnome) {
+    // Mutter (48 at least) puts its own primary monitor back at once when an
+    // X11 client changes XWayland's: it is chosen the way GNOME's Settings do.
+    std::vector<std::string> environment = environment_;
+    environment.insert(environment.end(),
+                       {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string()});
+    Child tool(ChildOptions{
+        {"/usr/bin/python3", TOBBELIN_WAYLAND_SCRIPTS "/gnome_primary.py", std::to_string(index)},
+        environment,
+        folder_.string(),
+        (folder_ / "primary.log").string()});
+    if (tool.WaitExit(20s) != 0)
+      throw std::runtime_error("GNOME keeps its primary monitor: " +
+                               ReadText(folder_ / "primary.log"));
+  } else {
+    XRRSetOutputPrimary(x_->display, x_->root, outputs[static_cast<std::size_t>(index)].second);
+    XSync(x_->display, False);
+  }
   const int left = outputs[static_cast<std::size_t>(index)].first;
   const bool set = WaitUntil([&] {
     int count = 0;

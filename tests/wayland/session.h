@@ -81,7 +81,8 @@ class Session {
   platform::POINT X11Position(WindowId window);
   // Where XQueryPointer says the pointer is.
   platform::POINT X11Pointer();
-  // Makes the monitor at `index` (from the left) X11's primary one (RandR).
+  // Makes the monitor at `index` (from the left) X11's primary one: GNOME's
+  // own primary (mutter gives XWayland that one), KWin's through RandR.
   void SetX11Primary(int index);
 
   // --- the session bus ---
@@ -96,6 +97,14 @@ class Session {
   struct X;
   struct KwinInput;
   void Start(const SessionOptions& options);
+  // Starts the session's script and waits for its environment.
+  void Launch(const std::vector<std::string>& argv);
+  // KWin's compositing as it says: "gl2", "qpainter", ...
+  std::string KwinCompositing();
+  // KWin's outputs on an X server of their own: their windows side by side.
+  void ArrangeOutputWindows();
+  // Ends the session's processes and leaves its folder.
+  void EndSessionProcesses();
   // Ends the session and everything in it; also after a failed start.
   void Stop();
   void ReadEnvironment();
@@ -104,7 +113,10 @@ class Session {
   void GnomeRelativeMove(double dx, double dy);
   platform::Image GnomeScreenshot(const std::filesystem::path& png);
   platform::Image KwinScreenshot(const std::filesystem::path& png);
+  platform::Image OutputsScreenshot(const std::filesystem::path& png);
   void Button(bool down);
+  // Returns once XWayland sees the pointer move over an X11 window at (x, y).
+  void AwaitPointerInXWayland(int x, int y);
 
   std::string name_;
   Compositor compositor_;
