@@ -5,7 +5,6 @@
 #include "assets/assets.h"
 #include "platform/win_api.h"
 #include "shaping/c_trimmer.h"
-#include "shaping/runs.h"
 #include "tests/headless/fixture.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/picture_rows.h"

@@ -683,10 +683,11 @@ int main(int argc, char** argv) {
   testing::AddGlobalTestEnvironment(new wine_test::WineEnvironment);
   const int failed = RUN_ALL_TESTS();
   // A run that skipped tests, or all of them at set-up, and failed none tells
-  // CTest so (SKIP_RETURN_CODE).
+  // CTest so (SKIP_RETURN_CODE). On CI, where everything is installed, a skip
+  // is a failure.
   const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
   if (failed == 0 && (unit.skipped_test_count() > 0 || unit.ad_hoc_test_result().Skipped())) {
-    return 77;
+    return test_fixture::OnCi() ? 1 : 77;
   }
   return failed;
 }

@@ -50,7 +50,7 @@ void StartPlaceAndEnd(Desktop& desktop, Companion& companion, platform::POINT ex
   EXPECT_EQ(at.x, expected.x);
   EXPECT_EQ(at.y, expected.y);
   DoubleClickAt(desktop, {at.x + kLeftEye.x, at.y + kLeftEye.y});
-  EXPECT_EQ(run.WaitExit(3s), 0) << companion.Output();
+  EXPECT_EQ(run.WaitExit(kEndsWithin), 0) << companion.Output();
 }
 
 struct BadFile {
@@ -213,7 +213,7 @@ TEST(SystemWideInstall, ComesBackWhereItWasLeftOverTheShippedDefaults) {
   Companion companion(&desktop);
   const std::string defaults = "[Ferrowind Tobbelin]\r\nTop=601\r\nLeft=901\r\n";
   companion.WriteSettings(defaults);
-  companion.RunAsOrdinaryUser();
+  if (!companion.RunAsOrdinaryUser()) GTEST_SKIP() << "another user needs root";
 
   Child& run = companion.Start();
   const WindowId window = companion.WaitForWindow();
@@ -229,7 +229,7 @@ TEST(SystemWideInstall, ComesBackWhereItWasLeftOverTheShippedDefaults) {
   })) << "at "
       << moved.x << "," << moved.y;
   DoubleClickAt(desktop, {moved.x + kLeftEye.x, moved.y + kLeftEye.y});
-  EXPECT_EQ(run.WaitExit(3s), 0) << companion.Output();
+  EXPECT_EQ(run.WaitExit(kEndsWithin), 0) << companion.Output();
 
   EXPECT_EQ(companion.Settings(), defaults);
   EXPECT_EQ(ReadFile(companion.UserCopyPath()),
@@ -240,7 +240,7 @@ TEST(SystemWideInstall, ComesBackWhereItWasLeftOverTheShippedDefaults) {
 TEST(SystemWideInstall, WithoutShippedDefaultsTheUsersCopyIsTheirsAlone) {
   Desktop desktop;
   Companion companion(&desktop);
-  companion.RunAsOrdinaryUser();
+  if (!companion.RunAsOrdinaryUser()) GTEST_SKIP() << "another user needs root";
   StartPlaceAndEnd(desktop, companion, kCentred);
   EXPECT_FALSE(companion.Settings().has_value());
   EXPECT_EQ(ReadFile(companion.UserCopyPath()), "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n");
