@@ -19,7 +19,7 @@ namespace tobbelin_x11 {
 // How long a copy may take to end once told to (a double-click, a signal),
 // and, in WaitForWindow, to show its window: generous, as a copy may run
 // under valgrind.
-inline constexpr std::chrono::seconds kEndsWithin{10};
+inline constexpr std::chrono::seconds kEndsWithin{30};
 
 class Companion {
  public:

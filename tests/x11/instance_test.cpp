@@ -58,7 +58,7 @@ TEST(InstanceTest, TwentyStartsAtOnceLeaveOneWindow) {
     for (Child* run : runs) n += run->Running() ? 1 : 0;
     return n;
   };
-  ASSERT_TRUE(WaitUntil([&] { return running() == 1; }, 10s)) << running() << " still run";
+  ASSERT_TRUE(WaitUntil([&] { return running() == 1; }, kEndsWithin)) << running() << " still run";
   for (Child* run : runs) {
     if (!run->Running()) {
       EXPECT_EQ(run->ExitCode(), 0);

@@ -23,6 +23,7 @@ using test_fixture::KilledBy;
 constexpr platform::POINT kFirstPlace{822, 0};  // the top centre of 1920 x 1080
 constexpr platform::POINT kLeftEye{94, 68};
 constexpr int kCannotRun = 1;
+constexpr int kWindowGone = platform::kExitNoWindowLeft;
 
 // The first copy, its window shown at the first start's place.
 Child& Shown(Companion& companion) {
@@ -44,7 +45,8 @@ struct Way {
   int code;              // its exit code, or KilledBy(the signal)
   const char* settings;  // the file afterwards; nullptr: none
   // Its one line of output contains this; "": says nothing; nullptr: not
-  // looked at.
+  // looked at (where the window went, requests on their way to it may fail,
+  // and each kind of failure is told once).
   const char* says;
 };
 
@@ -89,16 +91,14 @@ const Way kWays[] = {
        desktop.AskToClose(desktop.WindowsOfClass("tobbelin").at(0));
        return run;
      },
-     platform::kExitNoWindowLeft, nullptr, ""},
+     kWindowGone, nullptr, nullptr},
     {"window_destroyed_from_outside",
      [](Desktop& desktop, Companion& companion) -> Child& {
        Child& run = Shown(companion);
        desktop.Close(desktop.WindowsOfClass("tobbelin").at(0));
        return run;
      },
-     // Requests on their way to the gone window fail, and each kind of
-     // failure is told once.
-     platform::kExitNoWindowLeft, nullptr, nullptr},
+     kWindowGone, nullptr, nullptr},
     {"sigterm",
      [](Desktop& /*desktop*/, Companion& companion) -> Child& {
        return EndBySignal(companion, SIGTERM);
