@@ -22,9 +22,9 @@ namespace {
 
 namespace C = app::Commands;
 
-const std::string kSection = "Ferrowind Tobbelin";
+constexpr const char* kSection = "Ferrowind Tobbelin";
 // What an administrator may put beside the executable.
-const std::string kDefaults =
+constexpr const char* kDefaults =
     "; shipped defaults\r\n[Ferrowind "
     "Tobbelin]\r\nTop=1500\r\nLeft=3000\r\n[Admin]\r\nnote=kept\r\n";
 
@@ -63,12 +63,14 @@ void PrintTo(Barrier barrier, std::ostream* out) {
 }
 
 class UserCopyTest : public HeadlessTest {
+ public:
+  ~UserCopyTest() override { ::chmod(folder_.c_str(), 0755); }
+
  protected:
   UserCopyTest() {
     C::InitEnvironment();
     C::InitIniFile();
   }
-  ~UserCopyTest() override { ::chmod(folder_.c_str(), 0755); }
 
   std::string Read(const std::string& key) { return C::ReadIni(kSection, key, C::IniFile, "-"); }
   void Write(const std::string& key, const std::string& value) {

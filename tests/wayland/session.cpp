@@ -90,6 +90,7 @@ void RemoveStaleXLock(int display) {
 platform::Image ReadPng(const std::filesystem::path& png) {
   const auto ppm = png.string() + ".ppm";
   const std::string command = "/usr/bin/convert '" + png.string() + "' -depth 8 '" + ppm + "'";
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): one thread
   if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot read " + png.string());
   std::ifstream in(ppm, std::ios::binary);
   std::string magic;
@@ -262,7 +263,8 @@ void Session::Start(const SessionOptions& options) {
     if (options.extensionEnabled) argv.insert(argv.end(), {"--enable", kExtension});
   } else {
     // KWin's virtual outputs all have the same size.
-    argv = {TOBBELIN_WAYLAND_SCRIPTS "/run-kwin.sh",
+    const std::string script = TOBBELIN_WAYLAND_SCRIPTS "/run-kwin.sh";
+    argv = {script,
             folder_.string(),
             "--outputs",
             std::to_string(options.monitors.size()),
@@ -518,7 +520,8 @@ platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
     const char* row = data.data() + stride * static_cast<std::size_t>(y);
     raw.append(row, static_cast<std::size_t>(width) * 4);
     for (int x = 0; x < width; ++x) {
-      const auto* p = reinterpret_cast<const unsigned char*>(row) + 4 * x;
+      const auto* p =
+          reinterpret_cast<const unsigned char*>(row) + 4 * static_cast<std::ptrdiff_t>(x);
       image.set(x, y, platform::Rgb(p[2], p[1], p[0]));
     }
   }
@@ -527,7 +530,7 @@ platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
   const std::string command = "/usr/bin/convert -size " + std::to_string(width) + "x" +
                               std::to_string(height) + " -depth 8 'bgra:" + rawPath + "' '" +
                               png.string() + "'";
-  const int converted = std::system(command.c_str());
+  const int converted = std::system(command.c_str());  // NOLINT(concurrency-mt-unsafe): one thread
   std::filesystem::remove(rawPath);
   if (converted != 0) throw std::runtime_error("cannot write " + png.string());
   return image;

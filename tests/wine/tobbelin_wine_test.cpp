@@ -79,7 +79,9 @@ class WineEnvironment : public testing::Environment {
       GTEST_SKIP() << missing;
     }
     try {
-      run = new Run(exe, probe);  // NOLINT(cppcoreguidelines-owning-memory): lives for the run
+      // Missing() said both are there.
+      // NOLINTNEXTLINE(cppcoreguidelines-owning-memory,clang-analyzer-cplusplus.StringChecker)
+      run = new Run(exe, probe);  // lives for the run
     } catch (const std::exception& e) {
       FAIL() << "the desktop or Wine did not start: " << e.what();
     }

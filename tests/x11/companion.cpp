@@ -88,7 +88,7 @@ Child& Companion::Start(const std::vector<std::string>& wrapper) {
   // options separated by blanks.
   // The user first: a tool then runs as that user too.
   std::vector<std::string> argv = asUser_;
-  if (const char* tool = std::getenv("TOBBELIN_TEST_WRAPPER")) {
+  if (const char* tool = std::getenv("TOBBELIN_TEST_WRAPPER")) {  // NOLINT(concurrency-mt-unsafe)
     std::istringstream words(tool);
     for (std::string word; words >> word;) argv.push_back(word);
   }

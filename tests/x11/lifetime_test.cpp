@@ -54,7 +54,7 @@ void PrintTo(const Way& way, std::ostream* out) {
   *out << way.name;
 }
 
-const Way kWays[] = {
+constexpr Way kWays[] = {
     {"double_click",
      [](Desktop& desktop, Companion& companion) -> Child& {
        Child& run = Shown(companion);

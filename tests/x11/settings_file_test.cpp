@@ -64,7 +64,9 @@ void PrintTo(const BadFile& file, std::ostream* out) {
   *out << file.name;
 }
 
-const std::string kLong = "450;" + std::string(2996, 'z');
+std::string Long() {
+  return "450;" + std::string(2996, 'z');
+}
 
 class BadSettingsTest : public ::testing::TestWithParam<BadFile> {};
 
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BadSettingsTest,
     ::testing::Values(
         BadFile{"value_of_3000_characters",
-                "[Ferrowind Tobbelin]\r\nTop=" + kLong + "\r\nLeft=1500\r\n",
+                "[Ferrowind Tobbelin]\r\nTop=" + Long() + "\r\nLeft=1500\r\n",
                 {100, 30},
                 "[Ferrowind Tobbelin]\r\nTop=450\r\nLeft=1500\r\n"},
         BadFile{"nul_bytes_and_binary_junk",
@@ -150,9 +152,11 @@ void PrintTo(const Unwritable& settings, std::ostream* out) {
   *out << settings.name;
 }
 
-const std::string kSettings601 = "[Ferrowind Tobbelin]\r\nTop=601\r\nLeft=901\r\n";
+constexpr const char* kSettings601 = "[Ferrowind Tobbelin]\r\nTop=601\r\nLeft=901\r\n";
 // Other sections make the file larger than the process may write.
-const std::string kLargeSettings = kSettings601 + "[Notes]\r\n" + std::string(300, 'n') + "=1\r\n";
+std::string LargeSettings() {
+  return kSettings601 + ("[Notes]\r\n" + std::string(300, 'n')) + "=1\r\n";
+}
 
 class UnwritableSettingsTest : public ::testing::TestWithParam<Unwritable> {};
 
@@ -198,11 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n"},
                       // Past the size limit a write fails half way: the old file stays whole.
                       Unwritable{"a_write_that_cannot_complete",
-                                 kLargeSettings,
+                                 LargeSettings(),
                                  [](const Companion& /*companion*/) {},
                                  {"/usr/bin/prlimit", "--fsize=200"},
                                  {60, 40},
-                                 {{"tobbelin.ini", kLargeSettings}},
+                                 {{"tobbelin.ini", LargeSettings()}},
                                  std::nullopt}),
     [](const auto& param) { return std::string(param.param.name); });
 
