@@ -71,26 +71,25 @@ TEST_P(StackingTest, TheManagerKeepsItAboveAndOffTheTaskbar) {
 }
 
 TEST_P(StackingTest, AFocusedFullScreenWindowCoversItWhereTheManagerSaysSo) {
-  const WindowId full = desktop_.OpenWindow(100, 100, 800, 600, kRed, false);
-  desktop_.AskFullscreen(full);
-  if (GetParam() != WindowManager::NoManager) {
+  const bool managed = GetParam() != WindowManager::NoManager;
+  // With no manager, a window as large as the screen, on top, stands for one
+  // shown full screen.
+  const WindowId full = managed ? desktop_.OpenWindow(100, 100, 800, 600, kRed, false)
+                                : desktop_.OpenWindow(0, 0, 1920, 1080, kRed, false);
+  if (managed) {
+    desktop_.AskFullscreen(full);
     ASSERT_TRUE(WaitUntil([&] {
       return desktop_.HasAtom(full, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
     })) << "not shown full screen";
-    const platform::RECT screen{0, 0, 1920, 1080};
     ASSERT_TRUE(WaitUntil([&] {
       const platform::RECT r = desktop_.Rectangle(full);
-      return r.left == screen.left && r.top == screen.top && r.right == screen.right &&
-             r.bottom == screen.bottom;
+      return r.left == 0 && r.top == 0 && r.right == 1920 && r.bottom == 1080;
     })) << "not the whole screen";
-  } else {
-    desktop_.MoveWindow(full, 0, 0);  // covering the head, as full screen would
   }
   // Focused, as a user who clicks into it has it.
   desktop_.MovePointer(1900, 1000);
   desktop_.Click(1);
-  ASSERT_TRUE(WaitUntil([&] { return desktop_.KeyboardFocus() == full; }) ||
-              GetParam() == WindowManager::NoManager)
+  ASSERT_TRUE(!managed || WaitUntil([&] { return desktop_.KeyboardFocus() == full; }))
       << "the full-screen window did not get the focus";
   const platform::POINT head = SolidPoint();
   const bool above = AboveFullscreen(GetParam());
