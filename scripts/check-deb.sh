@@ -2,8 +2,9 @@
 # The Debian package as a user gets it: built from the release build, checked
 # by lintian, installed for real with dpkg, used by an ordinary user on a
 # virtual display (start, drag, double-click, start again: back where it was
-# left; the autostart command and the entry it writes), then removed and
-# purged, leaving nothing of it behind.
+# left; a second user keeping a position of their own; the autostart command
+# and the entry it writes), then removed and purged, leaving nothing of it
+# behind.
 #   scripts/check-deb.sh [BUILD_DIR]
 # Needs root, or sudo: it installs and removes the package tobbelin, and
 # refuses to start when that package is installed already.
@@ -73,21 +74,31 @@ desktop-file-validate /usr/share/applications/tobbelin.desktop
 grep -qx "Exec=/usr/bin/tobbelin" /usr/share/applications/tobbelin.desktop ||
   fail "the desktop entry does not start /usr/bin/tobbelin"
 
-# An ordinary user, who may not write /usr/bin: as root the user nobody, with
-# a home of its own; otherwise the user running this.
-home="$work/home"
-runtime="$work/runtime"
-mkdir -p "$home" "$runtime"
-as_user=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$runtime")
+# Two ordinary users, who may not write /usr/bin, each with a home of its
+# own: as root the user nobody and a user id that no account has; otherwise
+# the user running this and (through sudo) that id.
+second_uid=64999
+getent passwd "$second_uid" >/dev/null && fail "user id $second_uid belongs to an account"
+for who in first second; do
+  mkdir -p "$work/$who/home" "$work/$who/runtime"
+done
+home="$work/first/home"
+as_first=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$work/first/runtime")
+as_second=(env -i PATH=/usr/bin:/bin HOME="$work/second/home" XDG_RUNTIME_DIR="$work/second/runtime")
 if [ "$(id -u)" -eq 0 ]; then
-  chown nobody:nogroup "$home" "$runtime"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups "${as_user[@]}")
+  chown -R nobody:nogroup "$work/first"
+  as_first=(setpriv --reuid=nobody --regid=nogroup --clear-groups "${as_first[@]}")
 fi
-[ "$("${as_user[@]}" id -u)" -ne 0 ] || fail "not an ordinary user"
+$sudo chown -R "$second_uid:$second_uid" "$work/second"
+as_second=($sudo setpriv --reuid="$second_uid" --regid="$second_uid" --clear-groups "${as_second[@]}")
+[ "$("${as_first[@]}" id -u)" -ne 0 ] || fail "not an ordinary user"
+[ "$("${as_second[@]}" id -u)" -eq "$second_uid" ] || fail "not the second user"
 
-start_virtual_display 1280 800
-as_user+=(DISPLAY="$DISPLAY")
-"${as_user[@]}" xdpyinfo >/dev/null || fail "the user cannot open the virtual display $DISPLAY"
+start_virtual_display 1280 800 || fail "no virtual display"
+as_first+=(DISPLAY="$DISPLAY")
+as_second+=(DISPLAY="$DISPLAY")
+"${as_first[@]}" xdpyinfo >/dev/null || fail "the user cannot open the virtual display $DISPLAY"
+as_user=("${as_first[@]}")
 
 window() {
   local found
@@ -103,47 +114,85 @@ window() {
 position() {
   xdotool getwindowgeometry "$1" | awk '/Position:/ { split($2, p, ","); print p[1], p[2] }'
 }
-# Starts the installed program as the user; its window, or failure.
+# Waits, 5 s at most, until the window stands at X Y (the window manager
+# places it in its own time); fails saying where it stood and what WHAT was.
+comes_to() {
+  local win=$1 want="$2 $3" what=$4 at=""
+  for _ in $(seq 250); do
+    at=$(position "$win")
+    [ "$at" = "$want" ] && return 0
+    sleep 0.02
+  done
+  fail "$what at ${at/ /,}, not ${want/ /,}"
+}
+# Starts the installed program as the current user (as_user), the command
+# given or /usr/bin/tobbelin; once its window stands at X Y, win holds it.
 start() {
+  local want_x=$1 want_y=$2
+  shift 2
   "${as_user[@]}" "${@:-/usr/bin/tobbelin}" >>"$work/output.txt" 2>&1 &
   app=$!
   win=$(window) || fail "no window within 5 s; output: $(cat "$work/output.txt")"
-  sleep 0.2 # the window manager places it
+  comes_to "$win" "$want_x" "$want_y" "started"
+}
+# Drags the window, held by its left eye, by DX DY in 20 steps.
+drag() {
+  read -r x y < <(position "$win")
+  xdotool mousemove $((x + eye_x)) $((y + eye_y)) mousedown 1 sleep 0.1
+  for step in $(seq 1 20); do
+    xdotool mousemove $((x + eye_x + $1 * step / 20)) $((y + eye_y + $2 * step / 20)) sleep 0.02
+  done
+  xdotool mouseup 1
+  comes_to "$win" $((x + $1)) $((y + $2)) "dragged"
 }
 double_click_and_end() {
-  xdotool mousemove "$1" "$2" mousedown 1 sleep 0.04 mouseup 1 sleep 0.08 mousedown 1 sleep 0.04 mouseup 1
+  read -r x y < <(position "$win")
+  xdotool mousemove $((x + eye_x)) $((y + eye_y)) mousedown 1 sleep 0.04 mouseup 1 sleep 0.08 mousedown 1 sleep 0.04 mouseup 1
   for _ in $(seq 150); do kill -0 "$app" 2>/dev/null || break; sleep 0.02; done
   kill -0 "$app" 2>/dev/null && fail "still running after a double-click"
   wait "$app" || fail "ended with code $?"
   app=""
 }
+# The settings file in HOME must hold exactly the position X Y.
+holds() {
+  local stored="$1/.config/tobbelin/tobbelin.ini"
+  $sudo test -f "$stored" || fail "no settings in $stored"
+  [ "$($sudo cat "$stored")" = "$(printf '[Ferrowind Tobbelin]\r\nTop=%d\r\nLeft=%d\r' $(($3 * 15)) $(($2 * 15)))" ] ||
+    fail "$stored holds: $($sudo cat -A "$stored")"
+}
 # A point on the head: the left eye.
 eye_x=94
 eye_y=68
+# The first start: the top edge, centred: (9600 - 2077) twips / 15 = 501.5.
+centre_x=502
 
 echo "== the user starts it, drags it, double-clicks it, starts it again"
-start
-read -r x y < <(position "$win")
-[ "$y" -eq 0 ] && [ $((2 * x + 277 - 1280)) -le 2 ] && [ $((2 * x + 277 - 1280)) -ge -2 ] ||
-  fail "first start at $x,$y, not at the top edge, centred"
-xdotool mousemove $((x + eye_x)) $((y + eye_y)) mousedown 1 sleep 0.1
-for step in $(seq 1 20); do
-  xdotool mousemove $((x + eye_x + 10 * step)) $((y + eye_y + 6 * step)) sleep 0.02
-done
-xdotool mouseup 1 sleep 0.3
-read -r mx my < <(position "$win")
-[ "$mx $my" = "$((x + 200)) $((y + 120))" ] || fail "dragged to $mx,$my, not $((x + 200)),$((y + 120))"
-double_click_and_end $((mx + eye_x)) $((my + eye_y))
-stored="$home/.config/tobbelin/tobbelin.ini"
-[ -f "$stored" ] || fail "no settings in $stored"
-[ "$(cat "$stored")" = "$(printf '[Ferrowind Tobbelin]\r\nTop=%d\r\nLeft=%d\r' $((my * 15)) $((mx * 15)))" ] ||
-  fail "$stored holds: $(cat -A "$stored")"
+start $centre_x 0
+drag 200 120
+mx=$((centre_x + 200)) my=120
+double_click_and_end
+holds "$home" $mx $my
 [ ! -e /usr/bin/tobbelin.ini ] || fail "a settings file in /usr/bin"
-start
-read -r bx by < <(position "$win")
-[ "$bx $by" = "$mx $my" ] || fail "started again at $bx,$by, not where it was left ($mx,$my)"
-double_click_and_end $((bx + eye_x)) $((by + eye_y))
-echo "back at $bx,$by; settings in ~/.config/tobbelin/tobbelin.ini"
+start $mx $my
+double_click_and_end
+echo "back at $mx,$my; settings in ~/.config/tobbelin/tobbelin.ini"
+
+echo "== a second user keeps a position of their own"
+as_user=("${as_second[@]}")
+start $centre_x 0
+drag -300 400
+sx=$((centre_x - 300)) sy=400
+double_click_and_end
+holds "$work/second/home" $sx $sy
+holds "$home" $mx $my
+as_user=("${as_first[@]}")
+start $mx $my
+double_click_and_end
+as_user=("${as_second[@]}")
+start $sx $sy
+double_click_and_end
+as_user=("${as_first[@]}")
+echo "each back at their own place: $mx,$my and $sx,$sy"
 
 echo "== autostart"
 "${as_user[@]}" tobbelin-autostart on
@@ -151,10 +200,8 @@ entry="$home/.config/autostart/tobbelin.desktop"
 desktop-file-validate "$entry"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = /usr/bin/tobbelin ] || fail "the autostart entry runs '$exec_line'"
-start $exec_line
-read -r ax ay < <(position "$win")
-[ "$ax $ay" = "$mx $my" ] || fail "started from the autostart entry at $ax,$ay, not $mx,$my"
-double_click_and_end $((ax + eye_x)) $((ay + eye_y))
+start $mx $my $exec_line
+double_click_and_end
 "${as_user[@]}" tobbelin-autostart off
 [ ! -e "$entry" ] || fail "autostart off left $entry"
 

@@ -6,6 +6,24 @@ scripts/setup-debian.sh test
 
 step() { printf '\n=== %s\n' "$*"; }
 
+# ctest, and the names of the tests it skipped. On CI (CI=true: root, every
+# package installed) every test runs: a skipped one fails the run.
+skipped=$(mktemp)
+trap 'rm -f "$skipped"' EXIT
+run_ctest() {
+  local log status=0
+  log=$(mktemp)
+  ctest "$@" 2>&1 | tee "$log" || status=$?
+  grep -E '^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)$' "$log" >>"$skipped" || true
+  rm -f "$log"
+  if [[ $status -eq 0 && ${CI:-} == true && -s $skipped ]]; then
+    echo "skipped on CI, where every test must run:" >&2
+    cat "$skipped" >&2
+    return 1
+  fi
+  return "$status"
+}
+
 step "format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
@@ -17,12 +35,17 @@ cmake --build --preset dev
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 (cd build/windows && cpack >/dev/null) # the portable zip and the installer
-ctest --preset dev -j2
+run_ctest --preset dev -j2
 
-step "the program under valgrind: no memory errors, no definite leaks (X11 runs that end by double-click)"
+step "the program under valgrind: every X11 test that starts it; no memory errors, no definite leaks"
+# A copy that valgrind finds at fault ends with code 99, and what valgrind
+# says fails the test that started it, also where the copy was stopped. Not
+# QuickHandTest, a drag faster than the program: under valgrind the program
+# reads the press once the button is up again, and then rightly moves
+# nothing (ReleaseTest), so there is no drag to store.
 TOBBELIN_TEST_WRAPPER="/usr/bin/valgrind -q --error-exitcode=99 --leak-check=full \
   --errors-for-leak-kinds=definite --show-leak-kinds=definite" \
-  ctest --preset dev -L x11 -R 'DoubleClickTest|BadSettingsTest' -j2
+  run_ctest --preset dev -L x11 -E QuickHandTest -j2
 
 step "release build: the program alone, as the run command builds it"
 cmake --preset release >/dev/null
@@ -32,8 +55,11 @@ step "the packages: the .deb (lintian; installed with dpkg and used by an ordina
 scripts/check-package.sh build/release build/windows
 
 step "static analysis"
-git ls-files 'app/*.cpp' 'watcher/*.cpp' 'shaping/*.cpp' 'platform/*.cpp' ':!platform/win32/*' |
-  xargs clang-tidy -p build/dev --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null
+# The tests too (not the fuzzers, built by another compiler, nor the Wine
+# probe, a Windows program); two at a time.
+git ls-files 'app/*.cpp' 'watcher/*.cpp' 'shaping/*.cpp' 'platform/*.cpp' 'tests/*.cpp' \
+  ':!platform/win32/*' ':!tests/fuzz/*' ':!tests/wine/probe.cpp' |
+  xargs -P2 -n4 clang-tidy -p build/dev --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null
 # The Windows backend, as the cross compiler sees it: its target and its C++
 # library headers, which clang does not find by itself.
 mingw_includes=()
@@ -47,7 +73,7 @@ git ls-files 'platform/win32/*.cpp' |
 step "address and undefined-behaviour sanitizers"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
-ctest --preset asan -j2 -LE wine
+run_ctest --preset asan -j2 -LE wine
 
 step "Debian 13: the unit, headless and Wayland tests with GNOME Shell 48, KWin 6.3 and GCC 14, in a system of its own"
 scripts/debian13.sh
@@ -55,4 +81,9 @@ scripts/debian13.sh
 step "fuzzing the settings file and number reading (a short run; longer by hand)"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target profile_fuzz val_fuzz
-ctest --preset fuzz
+run_ctest --preset fuzz
+
+if [[ -s $skipped ]]; then
+  step "skipped tests (each also says why in its output)"
+  cat "$skipped"
+fi

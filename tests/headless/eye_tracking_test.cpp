@@ -21,6 +21,7 @@ class EyeTrackingTest : public HeadlessTest {
     wendrel_->SetTop(1500);  // loads it; window at pixel (94, 100)
     wendrel_->SetLeft(1500);
     wendrel_->Show();
+    timers_ = system_.CallsNamed("SetTimer");
     system_.ClearCalls();
   }
   // The drawing calls of the last tick, as text.
@@ -36,8 +37,28 @@ class EyeTrackingTest : public HeadlessTest {
     system_.ClearCalls();
     system_.Tick();
   }
+  int Count(const char* name) const { return static_cast<int>(system_.CallsNamed(name).size()); }
   watcher::fWendrel* wendrel_ = nullptr;
+  std::vector<platform::headless::Call> timers_;  // the timers its load started
 };
+
+// One timer, of 70 ms, from the load on; and every one of its ticks reads
+// the window's rectangle and the pointer and draws both eyes whole, whether
+// anything moved or not.
+TEST_F(EyeTrackingTest, ATimerOf70msDrivesTicksThatAllDoTheSame) {
+  ASSERT_EQ(timers_.size(), 1u);
+  EXPECT_EQ(timers_[0].args[0], std::to_string(wendrel_->hWnd()));
+  EXPECT_EQ(timers_[0].args[2], "70");
+  const platform::POINT pointers[] = {{294, 168}, {294, 168}, {0, 0}, {0, 0}, {5000, -40}};
+  for (const platform::POINT pointer : pointers) {
+    TickAt(pointer.x, pointer.y);
+    const std::string at = std::to_string(pointer.x) + "," + std::to_string(pointer.y);
+    EXPECT_EQ(Count("GetWindowRect"), 1) << at;
+    EXPECT_EQ(Count("GetCursorPos"), 1) << at;
+    EXPECT_EQ(Count("FillColor"), 2) << at;  // the eyeballs', then the pupils'
+    EXPECT_EQ(Count("Circle"), 4) << at;
+  }
+}
 
 TEST_F(EyeTrackingTest, EveryTickReadsThenPaintsEyeballsThenPupils) {
   TickAt(294, 168);

@@ -19,6 +19,15 @@
 namespace tobbelin_test {
 
 class HeadlessTest : public ::testing::Test {
+ public:
+  ~HeadlessTest() override {
+    std::error_code ignored;
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(folder_, ignored);
+    std::filesystem::remove_all(config_, ignored);
+  }
+
  protected:
   HeadlessTest() {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -41,13 +50,6 @@ class HeadlessTest : public ::testing::Test {
     C::AppTitle.clear();
     C::IniFile.clear();
     runtime_.ObserveDrawing(&system_);
-  }
-  ~HeadlessTest() override {
-    std::error_code ignored;
-    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(folder_, ignored);
-    std::filesystem::remove_all(config_, ignored);
   }
 
   std::filesystem::path IniPath() const { return folder_ / "tobbelin.ini"; }

@@ -24,16 +24,35 @@ class LifetimeTest : public HeadlessTest {
   }
 };
 
-TEST_F(LifetimeTest, AWindowDestroyedFromOutsideEndsTheProgramWithoutSaving) {
+// When another program destroys the window: resting, or in the middle of a
+// move (button held, pointer moving on after it went).
+struct Moment {
+  const char* name;
+  bool moving;
+};
+
+void PrintTo(const Moment& moment, std::ostream* out) {
+  *out << moment.name;
+}
+
+class DestroyedFromOutsideTest : public LifetimeTest,
+                                 public ::testing::WithParamInterface<Moment> {};
+
+TEST_P(DestroyedFromOutsideTest, EndsTheProgramWithoutSavingAndNothingRunsAfter) {
   runtime_.Start(app::AppModul::Main);
   ASSERT_FALSE(runtime_.Ended());
   const platform::Hwnd window = Window().hWnd();
+  const platform::POINT at = system_.Window(window).position;
+  system_.MovePointer(at.x + 94, at.y + 68);
+  if (GetParam().moving) system_.PressButton(1);
   system_.ClearCalls();
   system_.DestroyFromOutside(window);
   EXPECT_TRUE(runtime_.Ended());
   EXPECT_EQ(runtime_.ExitCode(), platform::kExitNoWindowLeft);
   EXPECT_FALSE(Window().Loaded());
   // Nothing runs any more: no tick, no press, no double-click.
+  system_.MovePointer(at.x + 200, at.y + 200);
+  if (GetParam().moving) system_.ReleaseButton(1);
   system_.Tick();
   system_.MovePointer(900, 70);
   system_.DoubleClick();
@@ -41,17 +60,10 @@ TEST_F(LifetimeTest, AWindowDestroyedFromOutsideEndsTheProgramWithoutSaving) {
   EXPECT_FALSE(std::filesystem::exists(IniPath()));
 }
 
-TEST_F(LifetimeTest, AWindowDestroyedInTheMiddleOfAMoveEndsItToo) {
-  runtime_.Start(app::AppModul::Main);
-  const platform::POINT at = system_.Window(Window().hWnd()).position;
-  system_.MovePointer(at.x + 94, at.y + 68);
-  system_.PressButton(1);
-  system_.DestroyFromOutside(Window().hWnd());
-  system_.MovePointer(at.x + 200, at.y + 200);
-  system_.ReleaseButton(1);
-  EXPECT_TRUE(runtime_.Ended());
-  EXPECT_EQ(runtime_.ExitCode(), platform::kExitNoWindowLeft);
-}
+INSTANTIATE_TEST_SUITE_P(Moments, DestroyedFromOutsideTest,
+                         ::testing::Values(Moment{"resting", false},
+                                           Moment{"in_the_middle_of_a_move", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // What the Windows backend does when RegisterClassExA or CreateWindowExA
 // fails: no window, or a failure raised.

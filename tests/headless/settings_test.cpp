@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "tests/fixture/ci.h"
 #include "tests/headless/fixture.h"
 
 namespace tobbelin_test {
@@ -59,6 +60,9 @@ TEST_F(SettingsTest, ALongFormThatDoesNotFitLeavesNoSettingsFile) {
   // Reads give the default, writes do nothing and nothing fails.
   EXPECT_EQ(C::ReadIni("Ferrowind Tobbelin", "Top", C::IniFile, "d"), "d");
   C::WriteIni("Ferrowind Tobbelin", "Top", "15", C::IniFile);
+  EXPECT_TRUE(std::filesystem::is_empty(deep));
+  EXPECT_FALSE(std::filesystem::exists(UserCopyPath()));
+  EXPECT_FALSE(std::filesystem::exists(config_));
 }
 
 TEST_F(SettingsTest, AddBackslash) {
@@ -238,9 +242,9 @@ TEST_F(SettingsTest, AWriteRemovesOnlyStaleTemporaryCopiesOfItsOwnFile) {
       {"tobbelin.ini.D1r000", false, false, fs::file_type::directory},
       {"tobbelin.ini.N0b0dy", false, false, fs::file_type::regular, true},
   };
-  const bool root = ::geteuid() == 0;
+  const bool root = test_fixture::MayActAsAnotherUser();  // only root may give a file away
   for (const auto& c : cases) {
-    if (c.otherUser && !root) continue;  // only root may give a file away
+    if (c.otherUser && !root) continue;
     const fs::path at = folder_ / c.name;
     switch (c.type) {
       case fs::file_type::symlink:
@@ -265,6 +269,7 @@ TEST_F(SettingsTest, AWriteRemovesOnlyStaleTemporaryCopiesOfItsOwnFile) {
     EXPECT_EQ(fs::symlink_status(folder_ / c.name).type() == fs::file_type::not_found, c.removed)
         << c.name;
   }
+  if (!root) GTEST_SKIP() << "the row of another user's file needs root; the others passed";
 }
 
 }  // namespace

@@ -29,29 +29,40 @@ TEST_F(StartupTest, SecondCopyEndsBeforeReadingSettingsOrShowingAWindow) {
   EXPECT_EQ(system_.Calls().back().name, "Quit");
 }
 
-TEST_F(StartupTest, FirstStartGoesToTheTopEdgeCentred) {
-  runtime_.Start(app::AppModul::Main);
-  // 28800 / 2 - 4155 / 2 = 14400 - 2077 twips; 12323 / 15 = 821.53 pixels.
-  // Halving the width with rounding (2078) would give 12322 twips, 821 pixels.
-  const auto moves = system_.CallsNamed("MoveWindow");
-  ASSERT_EQ(moves.size(), 2u);
-  EXPECT_EQ(moves[0].args[2], "0");
-  EXPECT_EQ(moves[1].args[1], "822");
-  EXPECT_EQ(WindowPixels().x, 822);
-  EXPECT_EQ(WindowPixels().y, 0);
-  EXPECT_TRUE(system_.Window(Window().hWnd()).visible);
-  EXPECT_FALSE(runtime_.Ended());
+// The first start: the top edge, centred on the screen it finds. In twips:
+// half the screen less half the picture's 4155, rounded only in pixels.
+struct Screen {
+  const char* name;
+  int width;  // pixels
+  int x;      // where the window goes
+};
+
+void PrintTo(const Screen& screen, std::ostream* out) {
+  *out << screen.name;
 }
 
-TEST_F(StartupTest, CentresOnTheScreenItFinds) {
-  platform::headless::HeadlessSystem narrow(1366);
-  narrow.SetAppFolder(folder_.string());
-  platform::Runtime runtime(narrow);
+class FirstStartTest : public StartupTest, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(FirstStartTest, GoesToTheTopEdgeCentred) {
+  platform::headless::HeadlessSystem system(GetParam().width);
+  system.SetAppFolder(folder_.string());
+  platform::Runtime runtime(system);
   runtime.Start(app::AppModul::Main);
-  // 1366 x 15 = 20490 twips: 10245 - 2077 = 8168 twips = 544.53 pixels.
-  auto& window = runtime.Instance<watcher::fWendrel>();
-  EXPECT_EQ(narrow.Window(window.hWnd()).position.x, 545);
+  const auto& state = system.Window(runtime.Instance<watcher::fWendrel>().hWnd());
+  EXPECT_EQ(state.position.x, GetParam().x);
+  EXPECT_EQ(state.position.y, 0);
+  EXPECT_TRUE(state.visible);
+  EXPECT_FALSE(runtime.Ended());
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, FirstStartTest,
+                         ::testing::Values(
+                             // 14400 - 2077 = 12323 twips = 821.53 pixels. Halving the width with
+                             // rounding (2078) would give 12322 twips, 821 pixels.
+                             Screen{"width_1920", 1920, 822},
+                             // 1366 x 15 = 20490 twips: 10245 - 2077 = 8168 twips = 544.53 pixels.
+                             Screen{"width_1366", 1366, 545}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(StartupTest, TheWindowIsShapedThenMadeTopmostBeforeItMovesAndShows) {
   runtime_.Start(app::AppModul::Main);

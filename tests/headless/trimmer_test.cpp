@@ -5,7 +5,6 @@
 #include "assets/assets.h"
 #include "platform/win_api.h"
 #include "shaping/c_trimmer.h"
-#include "shaping/runs.h"
 #include "tests/headless/fixture.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/picture_rows.h"
@@ -177,14 +176,16 @@ TEST_F(TrimmerTest, TheWatcherWindowTakesTheShippedPicturesOutline) {
   ASSERT_TRUE(picture);
   const auto& shape = system_.Window(window.hWnd()).shape;
   ASSERT_TRUE(shape.has_value());
+  // A run starts at every solid pixel that begins its row or follows a
+  // see-through one; each is one region added.
+  const Colour key = picture->at(0, 0);
   std::size_t runs = 0;
   for (int y = 0; y < picture->height(); ++y) {
-    std::vector<Colour> row;
     for (int x = 0; x < picture->width(); ++x) {
-      row.push_back(picture->at(x, y));
-      EXPECT_EQ(shape->Contains(x, y), picture->at(x, y) != picture->at(0, 0)) << x << "," << y;
+      const bool solid = picture->at(x, y) != key;
+      EXPECT_EQ(shape->Contains(x, y), solid) << x << "," << y;
+      runs += solid && (x == 0 || picture->at(x - 1, y) == key) ? 1 : 0;
     }
-    runs += shaping::RowRuns(row, picture->at(0, 0)).size();
   }
   EXPECT_EQ(system_.CallsNamed("CombineRgn").size(), runs);
   EXPECT_EQ(system_.LiveRegions(), 0u);

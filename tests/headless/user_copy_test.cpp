@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "tests/fixture/ci.h"
 #include "tests/headless/fixture.h"
 
 namespace tobbelin_test {
@@ -21,9 +22,9 @@ namespace {
 
 namespace C = app::Commands;
 
-const std::string kSection = "Ferrowind Tobbelin";
+constexpr const char* kSection = "Ferrowind Tobbelin";
 // What an administrator may put beside the executable.
-const std::string kDefaults =
+constexpr const char* kDefaults =
     "; shipped defaults\r\n[Ferrowind "
     "Tobbelin]\r\nTop=1500\r\nLeft=3000\r\n[Admin]\r\nnote=kept\r\n";
 
@@ -62,12 +63,14 @@ void PrintTo(Barrier barrier, std::ostream* out) {
 }
 
 class UserCopyTest : public HeadlessTest {
+ public:
+  ~UserCopyTest() override { ::chmod(folder_.c_str(), 0755); }
+
  protected:
   UserCopyTest() {
     C::InitEnvironment();
     C::InitIniFile();
   }
-  ~UserCopyTest() override { ::chmod(folder_.c_str(), 0755); }
 
   std::string Read(const std::string& key) { return C::ReadIni(kSection, key, C::IniFile, "-"); }
   void Write(const std::string& key, const std::string& value) {
@@ -75,17 +78,14 @@ class UserCopyTest : public HeadlessTest {
   }
 
   // Runs `writes` where the operating system itself refuses to write the
-  // folder beside the executable: in a child process that, when this one is
-  // root (who may write anywhere), becomes the user nobody, and otherwise
-  // keeps this user and finds the folder without write permission. The
-  // user's configuration folder is made by the child. True when it ran.
+  // folder beside the executable: in a child process that becomes the user
+  // nobody (which needs this one to be root). The user's configuration
+  // folder is made by the child. True when it ran.
   bool WritesAsAnotherUser(const std::function<void()>& writes) {
-    if (::geteuid() != 0) ::chmod(folder_.c_str(), 0555);
     const pid_t child = ::fork();
     if (child == 0) {
       constexpr uid_t kNobody = 65534;
-      if (::geteuid() == 0 &&
-          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
         ::_exit(2);
       }
       // Really out of reach: a refusal by the system, not by the file's mode.
@@ -120,6 +120,9 @@ class UserCopyTest : public HeadlessTest {
 class UnwritableBesideTest : public UserCopyTest, public ::testing::WithParamInterface<Barrier> {};
 
 TEST_P(UnwritableBesideTest, TheWriteGoesToTheUsersOwnCopyStartedFromTheFileBeside) {
+  if (GetParam() == Barrier::kAnotherUsersFolder && !test_fixture::MayActAsAnotherUser()) {
+    GTEST_SKIP() << "another user needs root";
+  }
   WriteIniText(kDefaults);
   EXPECT_EQ(Read("Top"), "1500");
   WriteBehind(GetParam(), [&] { Write("Top", "600"); });
@@ -144,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Barriers, UnwritableBesideTest,
                          });
 
 TEST_F(UserCopyTest, WithoutAFileBesideTheUsersCopyHoldsJustThePosition) {
+  if (!test_fixture::MayActAsAnotherUser()) GTEST_SKIP() << "another user needs root";
   ASSERT_TRUE(WritesAsAnotherUser([&] {
     Write("Top", "600");
     Write("Left", "-150");

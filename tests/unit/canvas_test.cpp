@@ -68,7 +68,8 @@ struct PlainSurface {
       return;
     }
     platform::FillCircle(shown, cx, cy, radius, fill, rim, [this](int x, int y) {
-      const auto i = static_cast<std::size_t>(y * shown.width() + x);
+      const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(shown.width()) +
+                     static_cast<std::size_t>(x);
       const bool before = drawn[i];
       drawn[i] = true;
       return before ? shown.at(x, y) : kept.at(x, y);

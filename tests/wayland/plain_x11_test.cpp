@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "tests/fixture/child.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/bus.h"
 #include "tests/wayland/companion.h"
 #include "tests/x11/desktop.h"
+#include "tests/x11/picture.h"
 
 namespace tobbelin_wayland {
 namespace {
@@ -35,10 +36,18 @@ TEST(PlainX11Test, TheProgramLeavesTheSessionBusAlone) {
   test_fixture::Child& run = companion.Start();
   ASSERT_TRUE(WaitUntil([&] { return desktop.ClientsOfClass("tobbelin").size() == 1; }, 10s))
       << companion.Output();
-  // Some ticks, with the pointer moving.
+  // Some ticks, with the pointer moving: the left pupil turns to each place
+  // (the head stands at (500, 300), its left eye 94, 68 into it).
+  const platform::POINT eye{500 + 94, 300 + 68};
   for (int i = 0; i < 5; ++i) {
-    desktop.MovePointer(100 + 50 * i, 100);
-    std::this_thread::sleep_for(70ms);
+    const platform::POINT pointer{100 + 50 * i, i % 2 == 0 ? 100 : 600};
+    desktop.MovePointer(pointer.x, pointer.y);
+    const double length = std::hypot(pointer.x - eye.x, pointer.y - eye.y);
+    EXPECT_TRUE(WaitUntil([&] {
+      const tobbelin_x11::Offset seen = tobbelin_x11::PupilOffset(desktop, eye);
+      return (seen.x * (pointer.x - eye.x) + seen.y * (pointer.y - eye.y)) / length > 3.0;
+    })) << "the eyes do not follow the pointer to "
+        << pointer.x << "," << pointer.y;
   }
   EXPECT_TRUE(run.Running()) << companion.Output();
   EXPECT_TRUE(NamesOf(bus, run.pid()).empty());

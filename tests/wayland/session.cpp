@@ -92,6 +92,7 @@ void RemoveStaleXLock(int display) {
 platform::Image ReadPng(const std::filesystem::path& png) {
   const auto ppm = png.string() + ".ppm";
   const std::string command = "/usr/bin/convert '" + png.string() + "' -depth 8 '" + ppm + "'";
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): one thread
   if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot read " + png.string());
   std::ifstream in(ppm, std::ios::binary);
   std::string magic;
@@ -290,7 +291,8 @@ void Session::Start(const SessionOptions& options) {
     if (options.extensionEnabled) argv.insert(argv.end(), {"--enable", kExtension});
   } else {
     // KWin's virtual outputs all have the same size.
-    argv = {TOBBELIN_WAYLAND_SCRIPTS "/run-kwin.sh",
+    const std::string script = TOBBELIN_WAYLAND_SCRIPTS "/run-kwin.sh";
+    argv = {script,
             folder_.string(),
             "--outputs",
             std::to_string(options.monitors.size()),

@@ -80,7 +80,9 @@ class WineEnvironment : public testing::Environment {
       GTEST_SKIP() << missing;
     }
     try {
-      run = new Run(exe, probe);  // NOLINT(cppcoreguidelines-owning-memory): lives for the run
+      // Missing() said both are there.
+      // NOLINTNEXTLINE(cppcoreguidelines-owning-memory,clang-analyzer-cplusplus.StringChecker)
+      run = new Run(exe, probe);  // lives for the run
     } catch (const std::exception& e) {
       FAIL() << "the desktop or Wine did not start: " << e.what();
     }
@@ -1003,10 +1005,11 @@ int main(int argc, char** argv) {
   testing::AddGlobalTestEnvironment(new wine_test::WineEnvironment);
   const int failed = RUN_ALL_TESTS();
   // A run that skipped tests, or all of them at set-up, and failed none tells
-  // CTest so (SKIP_RETURN_CODE).
+  // CTest so (SKIP_RETURN_CODE). On CI, where everything is installed, a skip
+  // is a failure.
   const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
   if (failed == 0 && (unit.skipped_test_count() > 0 || unit.ad_hoc_test_result().Skipped())) {
-    return 77;
+    return test_fixture::OnCi() ? 1 : 77;
   }
   return failed;
 }

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/x11/instance_lock.h"
+#include "tests/fixture/ci.h"
 #include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
 #include "tests/x11/desktop.h"
@@ -37,6 +39,15 @@ Companion::Companion(const Desktop* desktop)
 
 Companion::~Companion() {
   runs_.clear();  // stops whatever still runs
+  // Under a wrapper tool (valgrind -q) what it found is in the output: seen
+  // here for every copy, also one that was stopped rather than ended by
+  // itself, whose exit code nobody looks at.
+  if (std::getenv("TOBBELIN_TEST_WRAPPER") != nullptr) {  // NOLINT(concurrency-mt-unsafe)
+    const std::string output = Output();
+    if (std::regex_search(output, std::regex("(^|\n)==[0-9]+== "))) {
+      ADD_FAILURE() << "the wrapper tool reported: " << output;
+    }
+  }
   ::chmod(AppFolder().c_str(), 0755);
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
@@ -54,16 +65,17 @@ std::string Companion::Output() const {
   return ReadFile(folder_ / "output.txt").value_or("");
 }
 
-void Companion::RunAsOrdinaryUser() {
-  if (::geteuid() != 0) {
-    ::chmod(AppFolder().c_str(), 0555);
-    return;
-  }
+bool Companion::RunAsOrdinaryUser() {
+  if (!test_fixture::MayActAsAnotherUser()) return false;
   constexpr uid_t kNobody = 65534;
   for (const char* own : {"home", "runtime"}) {
-    ASSERT_EQ(::chown((folder_ / own).c_str(), kNobody, kNobody), 0) << own;
+    if (::chown((folder_ / own).c_str(), kNobody, kNobody) != 0) {
+      ADD_FAILURE() << "cannot give " << own << " to nobody";
+      return false;
+    }
   }
   asUser_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  return true;
 }
 
 Child& Companion::Start(const std::vector<std::string>& wrapper) {
@@ -76,7 +88,7 @@ Child& Companion::Start(const std::vector<std::string>& wrapper) {
   // options separated by blanks.
   // The user first: a tool then runs as that user too.
   std::vector<std::string> argv = asUser_;
-  if (const char* tool = std::getenv("TOBBELIN_TEST_WRAPPER")) {
+  if (const char* tool = std::getenv("TOBBELIN_TEST_WRAPPER")) {  // NOLINT(concurrency-mt-unsafe)
     std::istringstream words(tool);
     for (std::string word; words >> word;) argv.push_back(word);
   }
@@ -85,6 +97,10 @@ Child& Companion::Start(const std::vector<std::string>& wrapper) {
   runs_.emplace_back(
       ChildOptions{argv, environment, folder_.string(), (folder_ / "output.txt").string()});
   return runs_.back();
+}
+
+void Companion::StopAll() {
+  for (Child& run : runs_) run.Stop();
 }
 
 std::string Companion::SharedLockFile() const {
@@ -103,7 +119,7 @@ WindowId Companion::WaitForWindow() {
         found = windows[0];
         return true;
       },
-      10s);  // generous: a copy may run under valgrind
+      kEndsWithin);
   if (!shown) {
     // What the last copy did tells a lost start from a slow or hidden one.
     std::string last = "none started";

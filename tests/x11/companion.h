@@ -4,6 +4,7 @@
 // directory, so tests never see each other's copies.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <list>
 #include <optional>
@@ -14,6 +15,11 @@
 #include "tests/x11/desktop.h"
 
 namespace tobbelin_x11 {
+
+// How long a copy may take to end once told to (a double-click, a signal),
+// and, in WaitForWindow, to show its window: generous, as a copy may run
+// under valgrind.
+inline constexpr std::chrono::seconds kEndsWithin{30};
 
 class Companion {
  public:
@@ -35,10 +41,15 @@ class Companion {
   std::string Output() const;
 
   // From now on the copies run as a user whom the operating system does not
-  // let write the executable's folder, as in a system-wide install: as root
-  // (who may write anywhere) they run as the user nobody; otherwise the
-  // folder loses its write permission.
-  void RunAsOrdinaryUser();
+  // let write the executable's folder, as in a system-wide install: the user
+  // nobody. That needs root: false when it cannot be (a failure on CI), and
+  // the test skips.
+  bool RunAsOrdinaryUser();
+
+  // Copies started from now on go to this desktop (null: no display).
+  void UseDesktop(const Desktop* desktop) { desktop_ = desktop; }
+  // Stops every copy that still runs.
+  void StopAll();
 
   // Starts one more copy; it stays the Companion's until the end. A wrapper
   // (such as prlimit with its options) runs the executable when given.

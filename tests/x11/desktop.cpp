@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -42,6 +43,7 @@ struct Desktop::Connection {
   Window followed = 0;       // the root's child that holds the followed window
   platform::POINT inside{};  // the followed window's corner within it
   platform::POINT last{};    // where the followed window's corner stood last
+  std::set<Window> probes;   // SyncWindowManager's own, whose events say nothing
 };
 
 Desktop::Desktop(const DesktopOptions& options)
@@ -504,6 +506,20 @@ void Desktop::AskToClose(WindowId window) {
   XSync(x_->display, False);
 }
 
+void Desktop::AskFullscreen(WindowId window) {
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = window;
+  request.xclient.message_type = Intern("_NET_WM_STATE");
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = 1;  // add
+  request.xclient.data.l[1] = static_cast<long>(Intern("_NET_WM_STATE_FULLSCREEN"));
+  request.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(x_->display, x_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &request);
+  XSync(x_->display, False);
+}
+
 void Desktop::GrabServer() {
   XGrabServer(x_->display);
   XSync(x_->display, False);
@@ -529,6 +545,7 @@ void Desktop::SyncWindowManager() {
   // answer may come before the events its earlier work produced.
   for (int round = 1; round <= 2; ++round) {
     const Window probe = XCreateSimpleWindow(x_->display, x_->root, 0, 0, 1, 1, 0, 0, 0);
+    x_->probes.insert(probe);
     XMoveWindow(x_->display, probe, round, 0);
     XSync(x_->display, False);
     const bool answered = WaitUntil(
@@ -549,6 +566,59 @@ void Desktop::SyncWindowManager() {
     XSync(x_->display, False);
     if (!answered) throw std::runtime_error("the window manager does not answer");
   }
+}
+
+namespace {
+
+// The window an event on the root's children is about.
+Window Subject(const XEvent& event) {
+  switch (event.type) {
+    case CreateNotify:
+      return event.xcreatewindow.window;
+    case DestroyNotify:
+      return event.xdestroywindow.window;
+    case ConfigureNotify:
+      return event.xconfigure.window;
+    case MapNotify:
+      return event.xmap.window;
+    case UnmapNotify:
+      return event.xunmap.window;
+    case ReparentNotify:
+      return event.xreparent.window;
+    default:
+      return event.xany.window;
+  }
+}
+
+}  // namespace
+
+void Desktop::WaitUntilQuiet() {
+  // A connection of its own, so that the test's own event selection stays
+  // as it is.
+  Display* watch = XOpenDisplay(displayName_.c_str());
+  if (watch == nullptr) throw std::runtime_error("cannot open the display");
+  XSelectInput(watch, XDefaultRootWindow(watch), SubstructureNotifyMask | PropertyChangeMask);
+  XSync(watch, True);
+  // The root's properties that say what the manager did to windows (others
+  // change on their own: KWin's clipboard keeps one busy).
+  const std::set<Atom> watched = {Intern("_NET_ACTIVE_WINDOW"), Intern("_NET_CLIENT_LIST"),
+                                  Intern("_NET_CLIENT_LIST_STACKING"),
+                                  Intern("_NET_CURRENT_DESKTOP")};
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  bool quiet = false;
+  while (!quiet && std::chrono::steady_clock::now() < end) {
+    SyncWindowManager();
+    XSync(watch, False);
+    quiet = true;
+    while (XPending(watch) > 0) {
+      XEvent event;
+      XNextEvent(watch, &event);
+      quiet = quiet && (event.type == PropertyNotify ? watched.count(event.xproperty.atom) == 0
+                                                     : x_->probes.count(Subject(event)) == 1);
+    }
+  }
+  XCloseDisplay(watch);
+  if (!quiet) throw std::runtime_error("the window manager keeps changing windows");
 }
 
 WindowId Desktop::root() const {
@@ -661,6 +731,10 @@ void Desktop::StopServer() {
   XCloseDisplay(x_->display);
   x_->display = nullptr;
   server_->Kill();
+}
+
+bool Desktop::Alive() const {
+  return x_->display != nullptr;
 }
 
 void Desktop::RunSimpleWindowManager(int dropped, std::chrono::milliseconds slowness) {

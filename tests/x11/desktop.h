@@ -120,6 +120,9 @@ class Desktop {
   // Asks the window manager to close a window (_NET_CLOSE_WINDOW), as a
   // pager or a close button does.
   void AskToClose(WindowId window);
+  // Asks the window manager to show a window full screen
+  // (_NET_WM_STATE_FULLSCREEN), as a video player or a game does.
+  void AskFullscreen(WindowId window);
   // Puts a window on top of its siblings, as a program may where no window
   // manager does.
   void Raise(WindowId window);
@@ -128,6 +131,12 @@ class Desktop {
   // Returns once the window manager has handled everything that happened
   // before the call, and what that handling itself set off.
   void SyncWindowManager();
+  // Returns once the window manager has answered a probe without anything
+  // changing meanwhile: no top-level window made, moved, restacked, mapped
+  // or unmapped, and the active window, the client list, its stacking and
+  // the current workspace as they were. For checks that nothing changed after an action. Raises
+  // std::runtime_error when it does not settle within 10 s.
+  void WaitUntilQuiet();
   // The window that has the focus (_NET_ACTIVE_WINDOW), 0 for none.
   WindowId ActiveWindow() const;
   // The window the keyboard's input goes to, as the server has it.
@@ -156,6 +165,8 @@ class Desktop {
 
   // Ends the X server under everyone's feet.
   void StopServer();
+  // False once the server was stopped.
+  bool Alive() const;
 
   // For a desktop without a window manager: a plain one of the test's own.
   // It drops the first `dropped` map requests, as one that is still starting

@@ -3,7 +3,10 @@
 // pointer stops, the screen shows exactly the pixels the program drew.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "platform/forms.h"
@@ -67,6 +70,45 @@ INSTANTIATE_TEST_SUITE_P(Sides, EyesTest,
                                            Side{"up", {137, -380}, {0, -1}},
                                            Side{"down", {137, 660}, {0, 1}}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// How soon the eyes turn: within two ticks of 70 ms from the pointer's move,
+// and a margin for a busy machine (taking and reading the screen, the
+// server's own turn). A slower timer (700 ms) misses it in nearly every one
+// of the moves. Under a wrapper tool (valgrind) a tick itself takes longer:
+// there only that the eyes turn at all is checked.
+TEST(EyesTimingTest, TurnWithinTwoTicksOfEveryMove) {
+  using Clock = std::chrono::steady_clock;
+  const auto tick = std::chrono::milliseconds(70);
+  const auto margin = std::chrono::milliseconds(160);
+  const bool wrapped =
+      std::getenv("TOBBELIN_TEST_WRAPPER") != nullptr;  // NOLINT(concurrency-mt-unsafe)
+  Desktop desktop;
+  Companion companion(&desktop);
+  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
+  companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  const platform::POINT at = desktop.Position(window);
+  const platform::POINT eye{at.x + watcher::kLeftEyeCentre.x, at.y + watcher::kLeftEyeCentre.y};
+  for (int move = 0; move < 8; ++move) {
+    const int side = move % 2 == 0 ? -1 : 1;  // left of the head, then right of it
+    desktop.MovePointer(side < 0 ? at.x - 300 : at.x + 577, eye.y);
+    const auto moved = Clock::now();
+    Offset seen{};
+    const bool turned = WaitUntil(
+        [&] {
+          seen = PupilOffset(desktop, eye);
+          return seen.x * side > 3.0;
+        },
+        std::chrono::seconds(2));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - moved);
+    ASSERT_TRUE(turned) << "move " << move << ": the pupil stays at " << seen.x << "," << seen.y;
+    if (!wrapped) {
+      EXPECT_LE(took, 2 * tick + margin) << "move " << move;
+    }
+    std::cout << "move " << move << ": turned after " << took.count() << " ms\n";
+  }
+}
 
 // The head as the program draws it with its window's corner at `corner` and
 // the pointer at `pointer`, after a tick: drawn without a display.

@@ -1,7 +1,7 @@
 // One copy at a time: a second start ends at once without a window and
-// without reading the settings file; many starts at once leave one; a copy
-// that dies lets the next one run; another user cannot keep it from
-// starting.
+// without reading the settings file; many starts at once leave one; another
+// user cannot keep it from starting. (A copy that dies lets the next one run:
+// lifetime_test.cpp.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
@@ -38,7 +37,7 @@ TEST(InstanceTest, ASecondStartEndsAtOnceWithoutWindowOrSettings) {
   desktop.WatchNewWindows();
 
   Child& second = companion.Start();
-  const auto code = second.WaitExit(3s);
+  const auto code = second.WaitExit(kEndsWithin);
   ASSERT_TRUE(code.has_value()) << "the second copy is still running";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(desktop.NewWindows(), 0);
@@ -59,7 +58,7 @@ TEST(InstanceTest, TwentyStartsAtOnceLeaveOneWindow) {
     for (Child* run : runs) n += run->Running() ? 1 : 0;
     return n;
   };
-  ASSERT_TRUE(WaitUntil([&] { return running() == 1; }, 10s)) << running() << " still run";
+  ASSERT_TRUE(WaitUntil([&] { return running() == 1; }, kEndsWithin)) << running() << " still run";
   for (Child* run : runs) {
     if (!run->Running()) {
       EXPECT_EQ(run->ExitCode(), 0);
@@ -67,20 +66,6 @@ TEST(InstanceTest, TwentyStartsAtOnceLeaveOneWindow) {
   }
   ASSERT_NE(companion.WaitForWindow(), 0u);
   EXPECT_EQ(desktop.ClientsOfClass("tobbelin").size(), 1u);
-}
-
-TEST(InstanceTest, ACopyThatDiesLetsTheNextOneRun) {
-  Desktop desktop;
-  Companion companion(&desktop);
-  Child& first = companion.Start();
-  ASSERT_NE(companion.WaitForWindow(), 0u);
-  first.Signal(SIGKILL);
-  ASSERT_TRUE(first.WaitExit(3s).has_value());
-  ASSERT_TRUE(WaitUntil([&] { return desktop.ClientsOfClass("tobbelin").empty(); }));
-
-  Child& next = companion.Start();
-  EXPECT_NE(companion.WaitForWindow(), 0u);
-  EXPECT_TRUE(next.Running());
 }
 
 // True while some process holds a lock on the file.
@@ -93,10 +78,7 @@ bool Locked(const std::string& path) {
 }
 
 TEST(InstanceTest, ALockFileMadeAndHeldByAnotherUserDoesNotStopTheStart) {
-  if (::geteuid() != 0) {
-    if (test_fixture::OnCi()) FAIL() << "CI runs as root, which may act as another user";
-    GTEST_SKIP() << "only root may act as another user";
-  }
+  if (!test_fixture::MayActAsAnotherUser()) GTEST_SKIP() << "another user needs root";
   constexpr uid_t kNobody = 65534;
   Desktop desktop;
   Companion companion(&desktop);

@@ -1,9 +1,13 @@
-// How the program ends when something outside ends it: the X server going
-// away, an interrupt, its window destroyed or closed. It never hangs or
-// spins, and writes nothing.
+// Every way the program ends: by its own double-click, as a second copy,
+// without a display, when the X server goes, when its window is closed or
+// destroyed from outside, on a signal. Each ends with its own exit code (or
+// dies of the signal), leaves the settings file as it must be, never hangs,
+// and lets the next start come up at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <string>
 
 #include "platform/forms.h"
@@ -14,70 +18,146 @@
 namespace tobbelin_x11 {
 namespace {
 
-TEST(LifetimeTest, EndsPromptlyWhenTheServerGoesAway) {
-  Desktop desktop;
-  Companion companion(&desktop);
+using test_fixture::KilledBy;
+
+constexpr platform::POINT kFirstPlace{822, 0};  // the top centre of 1920 x 1080
+constexpr platform::POINT kLeftEye{94, 68};
+constexpr int kCannotRun = 1;
+constexpr int kWindowGone = platform::kExitNoWindowLeft;
+
+// The first copy, its window shown at the first start's place.
+Child& Shown(Companion& companion) {
   Child& run = companion.Start();
-  ASSERT_NE(companion.WaitForWindow(), 0u);
-  desktop.StopServer();
-  const auto code = run.WaitExit(3s);
-  ASSERT_TRUE(code.has_value()) << "still running without a server";
-  EXPECT_NE(*code, 0);
-  EXPECT_NE(companion.Output().find("X server"), std::string::npos) << companion.Output();
-  EXPECT_FALSE(companion.Settings().has_value());
+  EXPECT_NE(companion.WaitForWindow(), 0u);
+  return run;
 }
 
-class InterruptTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(InterruptTest, EndsWithoutWritingTheSettingsFile) {
-  Desktop desktop;
-  Companion companion(&desktop);
-  Child& run = companion.Start();
-  ASSERT_NE(companion.WaitForWindow(), 0u);
-  run.Signal(GetParam());
-  const auto code = run.WaitExit(3s);
-  ASSERT_TRUE(code.has_value());
-  EXPECT_FALSE(companion.Settings().has_value());
+Child& EndBySignal(Companion& companion, int signal) {
+  Child& run = Shown(companion);
+  run.Signal(signal);
+  return run;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& param) {
-                           return std::string(param.param == SIGTERM ? "term" : "interrupt");
-                         });
-
-struct Removal {
+struct Way {
   const char* name;
-  void (Desktop::*remove)(WindowId);
+  // Starts what is needed and makes a copy end; returns that copy.
+  Child& (*end)(Desktop& desktop, Companion& companion);
+  int code;              // its exit code, or KilledBy(the signal)
+  const char* settings;  // the file afterwards; nullptr: none
+  // Its one line of output contains this; "": says nothing; nullptr: not
+  // looked at (where the window went, requests on their way to it may fail,
+  // and each kind of failure is told once).
+  const char* says;
 };
 
-void PrintTo(const Removal& removal, std::ostream* out) {
-  *out << removal.name;
+void PrintTo(const Way& way, std::ostream* out) {
+  *out << way.name;
 }
 
-class WindowGoneTest : public ::testing::TestWithParam<Removal> {};
+constexpr Way kWays[] = {
+    {"double_click",
+     [](Desktop& desktop, Companion& companion) -> Child& {
+       Child& run = Shown(companion);
+       desktop.MovePointer(kFirstPlace.x + kLeftEye.x, kFirstPlace.y + kLeftEye.y);
+       desktop.DoubleClick();
+       return run;
+     },
+     0, "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n", ""},
+    // The copy that ends is the second; the first runs on.
+    {"second_copy",
+     [](Desktop& /*desktop*/, Companion& companion) -> Child& {
+       Shown(companion);
+       return companion.Start();
+     },
+     0, nullptr, ""},
+    {"no_display",
+     [](Desktop& desktop, Companion& companion) -> Child& {
+       companion.UseDesktop(nullptr);
+       Child& run = companion.Start();
+       companion.UseDesktop(&desktop);
+       return run;
+     },
+     kCannotRun, nullptr, "DISPLAY"},
+    {"server_gone",
+     [](Desktop& desktop, Companion& companion) -> Child& {
+       Child& run = Shown(companion);
+       desktop.StopServer();
+       return run;
+     },
+     kCannotRun, nullptr, "X server"},
+    {"window_closed_by_the_window_manager",
+     [](Desktop& desktop, Companion& companion) -> Child& {
+       Child& run = Shown(companion);
+       desktop.AskToClose(desktop.WindowsOfClass("tobbelin").at(0));
+       return run;
+     },
+     kWindowGone, nullptr, nullptr},
+    {"window_destroyed_from_outside",
+     [](Desktop& desktop, Companion& companion) -> Child& {
+       Child& run = Shown(companion);
+       desktop.Close(desktop.WindowsOfClass("tobbelin").at(0));
+       return run;
+     },
+     kWindowGone, nullptr, nullptr},
+    {"sigterm",
+     [](Desktop& /*desktop*/, Companion& companion) -> Child& {
+       return EndBySignal(companion, SIGTERM);
+     },
+     KilledBy(SIGTERM), nullptr, ""},
+    {"sigint",
+     [](Desktop& /*desktop*/, Companion& companion) -> Child& {
+       return EndBySignal(companion, SIGINT);
+     },
+     KilledBy(SIGINT), nullptr, ""},
+    {"sigkill",
+     [](Desktop& /*desktop*/, Companion& companion) -> Child& {
+       return EndBySignal(companion, SIGKILL);
+     },
+     KilledBy(SIGKILL), nullptr, ""},
+};
 
-TEST_P(WindowGoneTest, EndsWithoutSavingAndTheNextStartComesUp) {
-  Desktop desktop;
-  Companion companion(&desktop);
-  Child& run = companion.Start();
+class WaysToEndTest : public ::testing::TestWithParam<Way> {};
+
+TEST_P(WaysToEndTest, ExactCodeSettingsAsTheyMustBeAndTheNextStartComesUp) {
+  const Way& way = GetParam();
+  auto desktop = std::make_unique<Desktop>();
+  Companion companion(desktop.get());
+  Child& ending = way.end(*desktop, companion);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const auto code = ending.WaitExit(kEndsWithin);
+  ASSERT_TRUE(code.has_value()) << "still running; output: " << companion.Output();
+  EXPECT_EQ(*code, way.code) << "output: " << companion.Output();
+  if (way.settings == nullptr) {
+    EXPECT_FALSE(companion.Settings().has_value()) << *companion.Settings();
+  } else {
+    EXPECT_EQ(companion.Settings().value_or("(no file)"), way.settings);
+  }
+  const std::string output = companion.Output();
+  if (way.says != nullptr && *way.says == '\0') {
+    EXPECT_EQ(output, "");
+  } else if (way.says != nullptr) {
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_NE(output.find(way.says), std::string::npos) << output;
+  }
+
+  // Whatever still runs goes (the first copy of "second_copy"); then the
+  // next start, on a new server where the last one went, comes up at once
+  // where the settings file says.
+  companion.StopAll();
+  if (!desktop->Alive()) {
+    desktop = std::make_unique<Desktop>();
+    companion.UseDesktop(desktop.get());
+  }
+  Child& next = companion.Start();
   const WindowId window = companion.WaitForWindow();
   ASSERT_NE(window, 0u);
-  (desktop.*GetParam().remove)(window);
-  const auto code = run.WaitExit(3s);
-  ASSERT_TRUE(code.has_value()) << "still running without its window";
-  EXPECT_EQ(*code, platform::kExitNoWindowLeft);
-  EXPECT_FALSE(companion.Settings().has_value());
-
-  // The lock went with it: the next start comes up at once.
-  Child& next = companion.Start();
-  EXPECT_NE(companion.WaitForWindow(), 0u);
   EXPECT_TRUE(next.Running());
+  const platform::POINT at = desktop->Position(window);
+  EXPECT_EQ(at.x, kFirstPlace.x);
+  EXPECT_EQ(at.y, kFirstPlace.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, WindowGoneTest,
-                         ::testing::Values(Removal{"destroyed_from_outside", &Desktop::Close},
-                                           Removal{"closed_by_the_window_manager",
-                                                   &Desktop::AskToClose}),
+INSTANTIATE_TEST_SUITE_P(All, WaysToEndTest, ::testing::ValuesIn(kWays),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

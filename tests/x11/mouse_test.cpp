@@ -2,6 +2,7 @@
 // position in the settings file and ends the program.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "tests/fixture/wait.h"
 #include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
+#include "tests/x11/picture.h"
 
 namespace tobbelin_x11 {
 namespace {
@@ -104,7 +106,7 @@ TEST_P(DoubleClickTest, StoresThePositionEndsAndTheNextStartComesBackThere) {
   }
   desktop.MovePointer(at.x + kLeftEye.x, at.y + kLeftEye.y);
   desktop.DoubleClick();
-  const auto code = first.WaitExit(3s);
+  const auto code = first.WaitExit(kEndsWithin);
   ASSERT_TRUE(code.has_value()) << "still running after a double-click";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(companion.Settings().value_or("(no file)"), s.after);
@@ -189,7 +191,7 @@ TEST_P(QuickHandTest, ADoubleClickRightAfterAFastDragStoresWhereTheWindowIs) {
     }
     desktop.Release(1);
     desktop.DoubleClick();
-    const auto code = run.WaitExit(3s);
+    const auto code = run.WaitExit(kEndsWithin);
     ASSERT_TRUE(code.has_value()) << "still running after a double-click, round " << round;
     EXPECT_EQ(*code, 0);
     // Where the drag took it, exactly; that is stored, and there it ends.
@@ -211,6 +213,17 @@ INSTANTIATE_TEST_SUITE_P(Managers, QuickHandTest,
                                                 10ms}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// True once the left pupil of a head standing at `head` has turned towards
+// `pointer` (root coordinates): the ticks draw there.
+bool LeftPupilTurnsTo(const Desktop& desktop, platform::POINT head, platform::POINT pointer) {
+  const platform::POINT eye{head.x + kLeftEye.x, head.y + kLeftEye.y};
+  const double length = std::hypot(pointer.x - eye.x, pointer.y - eye.y);
+  return WaitUntil([&] {
+    const Offset seen = PupilOffset(desktop, eye);
+    return (seen.x * (pointer.x - eye.x) + seen.y * (pointer.y - eye.y)) / length > 3.0;
+  });
+}
+
 TEST(MovedFromOutsideTest, TheNewPlaceIsWhatTheEyesAndTheSettingsFileUse) {
   Desktop desktop;
   Companion companion(&desktop);
@@ -218,16 +231,21 @@ TEST(MovedFromOutsideTest, TheNewPlaceIsWhatTheEyesAndTheSettingsFileUse) {
   Child& run = companion.Start();
   const WindowId window = companion.WaitForWindow();
   ASSERT_NE(window, 0u);
+  // Ticks at the old place first.
   desktop.MovePointer(0, 0);
-  std::this_thread::sleep_for(200ms);  // a few ticks at the old place
+  EXPECT_TRUE(LeftPupilTurnsTo(desktop, {800, 400}, {0, 0}));
   desktop.MoveWindow(window, 300, 200);
   ASSERT_TRUE(WaitUntil([&] {
     const platform::POINT at = desktop.Position(window);
     return at.x == 300 && at.y == 200;
   }));
+  // The eyes take their centres from the new place: with the pointer just
+  // right of the new left eye (and far left of where it was), it looks right.
+  desktop.MovePointer(300 + kLeftEye.x + 30, 200 + kLeftEye.y);
+  EXPECT_TRUE(LeftPupilTurnsTo(desktop, {300, 200}, {300 + kLeftEye.x + 30, 200 + kLeftEye.y}));
   desktop.MovePointer(300 + kLeftEye.x, 200 + kLeftEye.y);
   desktop.DoubleClick();
-  EXPECT_EQ(run.WaitExit(3s), 0);
+  EXPECT_EQ(run.WaitExit(kEndsWithin), 0);
   EXPECT_EQ(companion.Settings(), "[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");
 }
 
@@ -262,14 +280,17 @@ class Freezer {
   bool frozen_ = false;
 };
 
-// A press becomes a move: the program may let go of the pointer that the
-// press grabbed for it and take it again for the move. A release that the
-// server handles in between, with the pointer off the head, goes elsewhere;
-// the move must end all the same. To put the release there, the server
-// handles the press while it listens to the test alone, the program answers
-// the press and is then held still, and the server carries out what it
-// asked: once the pointer is free, the release goes in.
-TEST(ReleaseTest, AReleaseWhileThePressBecomesAMoveEndsTheMove) {
+// A press becomes a move only while the button is still down. Here the
+// program is held still (SIGSTOP) while the button goes down on the head,
+// the pointer goes off it and the button comes up; then it goes on, and
+// handles the press long after the release. A move begun then would put the
+// window where the pointer went; the window must stay, and not follow the
+// pointer afterwards either.
+// (A release that the server handles between the program letting go of the
+// press's grab and taking the pointer for the move cannot be staged with
+// XTest: the program sends both in one write, and fake input goes in only
+// between two clients' turns. Tried: no such gap came in four runs.)
+TEST(ReleaseTest, AReleaseBeforeTheProgramHandlesThePressEndsTheMove) {
   Desktop desktop;
   Companion companion(&desktop);
   companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
@@ -282,49 +303,33 @@ TEST(ReleaseTest, AReleaseWhileThePressBecomesAMoveEndsTheMove) {
   desktop.MovePointer(grip.x, grip.y);
 
   Freezer freezer(run);
-  desktop.GrabServer();
+  freezer.Freeze();
   desktop.Press(1);
   ASSERT_FALSE(desktop.PointerFree()) << "the press missed the head";
-  // The program may be in a tick when the press comes: let it go on a few
-  // times, longer each time.
-  bool inTheGap = false;
-  for (auto wait = 50ms; wait <= 800ms && !inTheGap; wait *= 2) {
-    if (wait > 50ms) {
-      desktop.GrabServer();
-      freezer.Thaw();
-    }
-    std::this_thread::sleep_for(wait);
-    freezer.Freeze();
-    desktop.UngrabServer();
-    inTheGap = WaitUntil([&] { return desktop.PointerFree(); }, 200ms);
-  }
-  platform::POINT rest = start;
-  if (inTheGap) {
-    desktop.MovePointer(off.x, off.y);
-    desktop.Release(1);
-    freezer.Thaw();
-  } else {
-    // No gap: the program kept the pointer. An ordinary drag, then.
-    freezer.Thaw();
-    rest = {start.x + off.x - grip.x, start.y + off.y - grip.y};
-    desktop.MovePointer(off.x, off.y);
-    ASSERT_TRUE(WaitUntil([&] {
-      const platform::POINT at = desktop.Position(window);
-      return at.x == rest.x && at.y == rest.y;
-    })) << "the window does not follow the held button";
-    desktop.Release(1);
-  }
-  ASSERT_TRUE(WaitUntil([&] {
-    const platform::POINT at = desktop.Position(window);
-    return at.x == rest.x && at.y == rest.y;
-  }));
+  desktop.MovePointer(off.x, off.y);
+  desktop.Release(1);
+  // The window manager may hold the press for a moment before it lets the
+  // head have it.
+  ASSERT_TRUE(WaitUntil([&] { return desktop.PointerFree(); }))
+      << "the release did not end the press";
+  freezer.Thaw();
+  // The eyes turning to where the pointer is shows the program past the
+  // press and the release; then the window manager has carried out any
+  // move it asked for.
+  EXPECT_TRUE(LeftPupilTurnsTo(desktop, start, off));
+  desktop.WaitUntilQuiet();
+  platform::POINT at = desktop.Position(window);
+  EXPECT_EQ(at.x, start.x);
+  EXPECT_EQ(at.y, start.y);
+
   // The button is up: the window stays wherever the pointer goes.
-  desktop.Glide(off.x, off.y, -200, 150, 10);
-  std::this_thread::sleep_for(200ms);
-  desktop.SyncWindowManager();
-  const platform::POINT at = desktop.Position(window);
-  EXPECT_EQ(at.x, rest.x) << (inTheGap ? "released in the gap" : "released during the move");
-  EXPECT_EQ(at.y, rest.y);
+  const platform::POINT end{off.x - 200, off.y + 150};
+  desktop.Glide(off.x, off.y, end.x - off.x, end.y - off.y, 10);
+  EXPECT_TRUE(LeftPupilTurnsTo(desktop, start, end));
+  desktop.WaitUntilQuiet();
+  at = desktop.Position(window);
+  EXPECT_EQ(at.x, start.x);
+  EXPECT_EQ(at.y, start.y);
 }
 
 }  // namespace

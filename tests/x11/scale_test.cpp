@@ -2,7 +2,9 @@
 // root window's resources, loaded with xrdb before the start, or GDK_SCALE):
 // the head as large as at 96 dpi, cut to the outline of the picture drawn for
 // that density, its pupils turning at the screen's resolution, and a
-// double-click storing the position in twips of the same inch.
+// double-click storing the position in twips of the same inch; and a position
+// saved at one density (after a drag there) comes back at another in the
+// same place in inches.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -120,7 +122,7 @@ TEST_P(ScaleTest, TheHeadAtTheScreensDensity) {
   // A double-click stores the place in twips: 15 / s to a pixel here.
   desktop.MovePointer(at.x + static_cast<int>(s * 138), at.y + static_cast<int>(s * 125));
   desktop.DoubleClick();
-  EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(program.WaitExit(kEndsWithin), 0);
   EXPECT_EQ(companion.Settings(),
             std::string("[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=") + d.leftTwips + "\r\n");
 }
@@ -137,6 +139,80 @@ INSTANTIATE_TEST_SUITE_P(
         Density{
             "gdk_scale_2", nullptr, {"/usr/bin/env", "GDK_SCALE=2"}, 2, 554, 440, 683, "5122.5"}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A position means the same place in inches on any screen: saved at one
+// density (after a drag there, in that screen's pixels), it comes back at
+// another where the same number of twips puts it.
+struct Move {
+  const char* name;
+  const char* before;  // Xft.dpi for the start that saves
+  double scale;        // its scale
+  platform::POINT saved;
+  platform::POINT travel;  // the drag, device pixels
+  const char* after;       // Xft.dpi for the next start
+  platform::POINT back;    // where that start puts the window
+};
+
+void PrintTo(const Move& move, std::ostream* out) {
+  *out << move.name;
+}
+
+class DensityChangeTest : public ::testing::TestWithParam<Move> {};
+
+TEST_P(DensityChangeTest, ASavedPositionComesBackAtTheSamePlaceInInches) {
+  const Move& m = GetParam();
+  Desktop desktop;
+  desktop.LoadResources(m.before);
+  Companion companion(&desktop);
+  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");  // 2.08", 3.13"
+  Child& first = companion.Start();
+  WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  const auto comesTo = [&](platform::POINT want) {
+    platform::POINT at{};
+    const bool there = WaitUntil([&] {
+      at = desktop.Position(window);
+      return at.x == want.x && at.y == want.y;
+    });
+    return there ? ::testing::AssertionSuccess()
+                 : ::testing::AssertionFailure()
+                       << "at " << at.x << "," << at.y << ", not " << want.x << "," << want.y;
+  };
+  ASSERT_TRUE(comesTo(m.saved));
+  // Held by the left eye, at the screen's scale.
+  const platform::POINT eye{static_cast<int>(m.scale * 94), static_cast<int>(m.scale * 68)};
+  desktop.Drag(m.saved.x + eye.x, m.saved.y + eye.y, m.travel.x, m.travel.y);
+  const platform::POINT moved{m.saved.x + m.travel.x, m.saved.y + m.travel.y};
+  ASSERT_TRUE(comesTo(moved)) << "the drag at scale " << m.scale;
+  desktop.MovePointer(moved.x + eye.x, moved.y + eye.y);
+  desktop.DoubleClick();
+  EXPECT_EQ(first.WaitExit(kEndsWithin), 0);
+  // (400, 260) pixels of 1/96 inch, wherever it was saved.
+  EXPECT_EQ(companion.Settings(), "[Ferrowind Tobbelin]\r\nTop=3900\r\nLeft=6000\r\n");
+
+  desktop.LoadResources(m.after);
+  companion.Start();
+  window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(comesTo(m.back));
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, DensityChangeTest,
+                         ::testing::Values(Move{"saved_at_96_dpi_restored_at_192",
+                                                "Xft.dpi: 96\n",
+                                                1,
+                                                {300, 200},
+                                                {100, 60},
+                                                "Xft.dpi: 192\n",
+                                                {800, 520}},
+                                           Move{"saved_at_192_dpi_restored_at_96",
+                                                "Xft.dpi: 192\n",
+                                                2,
+                                                {600, 400},
+                                                {200, 120},
+                                                "Xft.dpi: 96\n",
+                                                {400, 260}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace tobbelin_x11

@@ -51,7 +51,7 @@ void StartPlaceAndEnd(Desktop& desktop, Companion& companion, platform::POINT ex
   EXPECT_EQ(at.x, expected.x);
   EXPECT_EQ(at.y, expected.y);
   DoubleClickAt(desktop, {at.x + kLeftEye.x, at.y + kLeftEye.y});
-  EXPECT_EQ(run.WaitExit(3s), exitCode) << companion.Output();
+  EXPECT_EQ(run.WaitExit(kEndsWithin), exitCode) << companion.Output();
 }
 
 struct BadFile {
@@ -65,7 +65,9 @@ void PrintTo(const BadFile& file, std::ostream* out) {
   *out << file.name;
 }
 
-const std::string kLong = "450;" + std::string(2996, 'z');
+std::string Long() {
+  return "450;" + std::string(2996, 'z');
+}
 
 class BadSettingsTest : public ::testing::TestWithParam<BadFile> {};
 
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BadSettingsTest,
     ::testing::Values(
         BadFile{"value_of_3000_characters",
-                "[Ferrowind Tobbelin]\r\nTop=" + kLong + "\r\nLeft=1500\r\n",
+                "[Ferrowind Tobbelin]\r\nTop=" + Long() + "\r\nLeft=1500\r\n",
                 {100, 30},
                 "[Ferrowind Tobbelin]\r\nTop=450\r\nLeft=1500\r\n"},
         BadFile{"nul_bytes_and_binary_junk",
@@ -154,9 +156,11 @@ void PrintTo(const Unwritable& settings, std::ostream* out) {
   *out << settings.name;
 }
 
-const std::string kSettings601 = "[Ferrowind Tobbelin]\r\nTop=601\r\nLeft=901\r\n";
+constexpr const char* kSettings601 = "[Ferrowind Tobbelin]\r\nTop=601\r\nLeft=901\r\n";
 // Other sections make the file larger than the process may write.
-const std::string kLargeSettings = kSettings601 + "[Notes]\r\n" + std::string(300, 'n') + "=1\r\n";
+std::string LargeSettings() {
+  return kSettings601 + ("[Notes]\r\n" + std::string(300, 'n')) + "=1\r\n";
+}
 
 class UnwritableSettingsTest : public ::testing::TestWithParam<Unwritable> {};
 
@@ -208,11 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n"},
                       // Past the size limit a write fails half way: the old file stays whole.
                       Unwritable{"a_write_that_cannot_complete",
-                                 kLargeSettings,
+                                 LargeSettings(),
                                  [](const Companion& /*companion*/) {},
                                  {"/usr/bin/prlimit", "--fsize=200"},
                                  {60, 40},
-                                 {{"tobbelin.ini", kLargeSettings}},
+                                 {{"tobbelin.ini", LargeSettings()}},
                                  std::nullopt,
                                  false}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -224,7 +228,7 @@ TEST(SystemWideInstall, ComesBackWhereItWasLeftOverTheShippedDefaults) {
   Companion companion(&desktop);
   const std::string defaults = "[Ferrowind Tobbelin]\r\nTop=601\r\nLeft=901\r\n";
   companion.WriteSettings(defaults);
-  companion.RunAsOrdinaryUser();
+  if (!companion.RunAsOrdinaryUser()) GTEST_SKIP() << "another user needs root";
 
   Child& run = companion.Start();
   const WindowId window = companion.WaitForWindow();
@@ -240,7 +244,7 @@ TEST(SystemWideInstall, ComesBackWhereItWasLeftOverTheShippedDefaults) {
   })) << "at "
       << moved.x << "," << moved.y;
   DoubleClickAt(desktop, {moved.x + kLeftEye.x, moved.y + kLeftEye.y});
-  EXPECT_EQ(run.WaitExit(3s), 0) << companion.Output();
+  EXPECT_EQ(run.WaitExit(kEndsWithin), 0) << companion.Output();
 
   EXPECT_EQ(companion.Settings(), defaults);
   EXPECT_EQ(ReadFile(companion.UserCopyPath()),
@@ -251,7 +255,7 @@ TEST(SystemWideInstall, ComesBackWhereItWasLeftOverTheShippedDefaults) {
 TEST(SystemWideInstall, WithoutShippedDefaultsTheUsersCopyIsTheirsAlone) {
   Desktop desktop;
   Companion companion(&desktop);
-  companion.RunAsOrdinaryUser();
+  if (!companion.RunAsOrdinaryUser()) GTEST_SKIP() << "another user needs root";
   StartPlaceAndEnd(desktop, companion, kCentred);
   EXPECT_FALSE(companion.Settings().has_value());
   EXPECT_EQ(ReadFile(companion.UserCopyPath()), "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n");

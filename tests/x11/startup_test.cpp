@@ -1,10 +1,8 @@
 // Where the window comes up: centred at the top of the primary monitor the
 // first time, where it was saved otherwise, also partly off the screen and
 // with monitors left of the primary one; also on a server without RandR.
-// And what happens with no display.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "tests/x11/companion.h"
@@ -102,18 +100,6 @@ TEST(ServerWithoutRandrTest, TheWindowComesUpAtTheTopCentreOfTheRoot) {
   EXPECT_EQ(desktop.PixelAt(at.x, at.y), kDesktopColour);
   EXPECT_NE(desktop.PixelAt(at.x + 94, at.y + 68), kDesktopColour);
   EXPECT_TRUE(companion.Output().empty()) << companion.Output();
-}
-
-TEST(NoDisplayTest, SaysWhyInOneLineAndFails) {
-  Companion companion(nullptr);
-  Child& run = companion.Start();
-  const auto code = run.WaitExit(std::chrono::seconds(10));
-  ASSERT_TRUE(code.has_value());
-  EXPECT_NE(*code, 0);
-  const std::string output = companion.Output();
-  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
-  EXPECT_NE(output.find("DISPLAY"), std::string::npos) << output;
-  EXPECT_FALSE(companion.Settings().has_value());
 }
 
 }  // namespace

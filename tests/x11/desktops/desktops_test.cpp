@@ -53,10 +53,10 @@ bool Inside(platform::POINT p, const platform::RECT& r) {
 }
 
 // What a user does not see happen: what is in flight has been handled, and
-// a moment more for managers that finish their work when idle.
+// the window manager answers without changing anything more (some finish
+// their work when idle).
 void Settle(Desktop& desktop) {
-  desktop.SyncWindowManager();
-  std::this_thread::sleep_for(200ms);
+  desktop.WaitUntilQuiet();
 }
 
 // A point of the head, which stands at `head`, that is solid (and not under
@@ -132,13 +132,11 @@ TEST_P(DesktopTest, AppearsAtOnceFramelessAtTheTopCentreCutToItsOutline) {
     return still;
   })) << "the desktop does not hold still";
 
-  const auto started = std::chrono::steady_clock::now();
+  // How soon it appears is the benchmark's (bench/desktop_bench); here it
+  // only has to come, within WaitForWindow's generous bound.
   companion.Start();
   const WindowId window = companion.WaitForWindow();
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
   ASSERT_NE(window, 0u);
-  EXPECT_LT(took, 1s) << "it took " << took.count() << " ms to appear";
 
   // Exactly there, and it stays there.
   EXPECT_TRUE(ComesTo(desktop, window, kTopCentre));
@@ -284,7 +282,7 @@ TEST_P(DesktopTest, ComesBackWhereItWasLeftFollowsThePointerAndIsDraggedAndSaved
   ASSERT_TRUE(ComesTo(desktop, window, moved));
   desktop.MovePointer(moved.x + kLeftEye.x, moved.y + kLeftEye.y);
   desktop.DoubleClick();
-  EXPECT_EQ(first.WaitExit(3s), 0) << "not ended by the double-click with code 0";
+  EXPECT_EQ(first.WaitExit(kEndsWithin), 0) << "not ended by the double-click with code 0";
   const std::string stored = "[Ferrowind Tobbelin]\r\nTop=3900\r\nLeft=6000\r\n";
   EXPECT_EQ(companion.Settings().value_or("(no file)"), stored);
 
@@ -298,7 +296,7 @@ TEST_P(DesktopTest, ComesBackWhereItWasLeftFollowsThePointerAndIsDraggedAndSaved
     EXPECT_EQ(Text(desktop.Position(window)), Text(moved)) << "start " << run + 2;
     desktop.MovePointer(moved.x + kLeftEye.x, moved.y + kLeftEye.y);
     desktop.DoubleClick();
-    EXPECT_EQ(next.WaitExit(3s), 0);
+    EXPECT_EQ(next.WaitExit(kEndsWithin), 0);
     EXPECT_EQ(companion.Settings().value_or("(no file)"), stored) << "start " << run + 2;
   }
 }

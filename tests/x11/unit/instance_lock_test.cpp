@@ -112,10 +112,7 @@ TEST_F(InstanceLockTest, WhatIsFoundAtThePath) {
 }
 
 TEST_F(InstanceLockTest, AFileOfAnotherUserIsNotOurs) {
-  if (::geteuid() != 0) {
-    if (test_fixture::OnCi()) FAIL() << "CI runs as root, which may give a file away";
-    GTEST_SKIP() << "only root may give a file to another user";
-  }
+  if (!test_fixture::MayActAsAnotherUser()) GTEST_SKIP() << "only root may give a file away";
   constexpr uid_t kNobody = 65534;
   for (const mode_t mode : {0644, 0600, 0666}) {
     const auto at = folder_ / ("nobody-" + std::to_string(mode) + ".lock");
