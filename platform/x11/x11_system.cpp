@@ -210,22 +210,28 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
   const RECT origin = Primary();
   const int width = std::max(design.width, 1);
   const int height = std::max(design.height, 1);
-  Visual* visual = XDefaultVisual(display_, screen_);
-  const int depth = XDefaultDepth(display_, screen_);
   if (nursery_ == 0) {
     XSetWindowAttributes unmanaged{};
     unmanaged.override_redirect = True;
-    nursery_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, depth, InputOutput, visual,
+    nursery_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, nullptr,
                              CWOverrideRedirect, &unmanaged);
   }
+  if (!visual_) visual_ = ChooseWindowVisual(display_, screen_, survey_.Facts().compositor);
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
                           VisibilityChangeMask | PropertyChangeMask;
+  unsigned long mask = CWBackPixmap | CWEventMask;
+  if (visual_->colormap != None) {
+    // A depth other than the parent's: a colormap and border of its own.
+    attributes.colormap = visual_->colormap;
+    attributes.border_pixel = 0;
+    mask |= CWColormap | CWBorderPixel;
+  }
   const POINT root{design.x + origin.left, design.y + origin.top};
   const Window id = XCreateWindow(display_, nursery_, root.x, root.y, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), 0, depth, InputOutput, visual,
-                                  CWBackPixmap | CWEventMask, &attributes);
+                                  static_cast<unsigned>(height), 0, visual_->depth, InputOutput,
+                                  visual_->visual, mask, &attributes);
   if (id == 0) Fail(Failure::Kind::Unreachable, "cannot create a window");
 
   FormWindow& window = windows_[id];
@@ -237,7 +243,8 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
   window.askedPosition = {design.x, design.y};
   DescribeWindow(display_, id, atoms_, design, root,
                  FocusRefusalFor(survey_.Facts().windowManager));
-  window.image = std::make_unique<WindowImage>(display_, id, visual, depth, width, height);
+  window.image = std::make_unique<WindowImage>(display_, id, visual_->visual, visual_->depth,
+                                               visual_->alpha, width, height);
   return static_cast<Hwnd>(id);
 }
 
@@ -251,9 +258,8 @@ void X11System::ResizeFormWindow(Hwnd window, int width, int height) {
                    form.design.width, form.design.height);
   XResizeWindow(display_, form.id, static_cast<unsigned>(form.design.width),
                 static_cast<unsigned>(form.design.height));
-  form.image = std::make_unique<WindowImage>(display_, form.id, XDefaultVisual(display_, screen_),
-                                             XDefaultDepth(display_, screen_), form.design.width,
-                                             form.design.height);
+  form.image = std::make_unique<WindowImage>(display_, form.id, visual_->visual, visual_->depth,
+                                             visual_->alpha, form.design.width, form.design.height);
 }
 
 SIZE X11System::WindowSize(Hwnd window) {
@@ -408,11 +414,14 @@ void X11System::MakeTopmost(Hwnd window, bool /*activate*/) {
 void X11System::ApplyShape(Hwnd window, const Region* shape) {
   const FormWindow& form = Get(window);
   const ServerFacts& facts = survey_.Facts();
-  if (!facts.shape) return;
   if (shape == nullptr) {
-    x11::ClearWindowShape(display_, form.id, facts.inputShape);
+    form.image->Whole();
+    if (facts.shape) x11::ClearWindowShape(display_, form.id, facts.inputShape);
     return;
   }
+  // The alpha channel, where there is one, is cut the same way.
+  form.image->Cut(shape->Rectangles());
+  if (!facts.shape) return;
   // Clipped to the window first: the protocol carries 16-bit coordinates.
   std::vector<ShapeRectangle> rectangles;
   for (const RECT& r : shape->Rectangles()) {

@@ -21,6 +21,7 @@
 #include "platform/x11/server_facts.h"
 #include "platform/x11/timer_schedule.h"
 #include "platform/x11/window_image.h"
+#include "platform/x11/window_visual.h"
 #include "platform/x11/wm_properties.h"
 
 // X11's headers last: their macros (Below, None, Status) would clash with
@@ -126,6 +127,7 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   Window root_;
   ServerSurvey survey_;
   Atoms atoms_;
+  std::optional<WindowVisual> visual_;  // chosen with the first window
   DeviceScale scale_;
   // An unmapped window of our own: windows are made inside it and join the
   // root only when complete, shape and all, so that no window manager or
