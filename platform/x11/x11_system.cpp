@@ -445,7 +445,15 @@ void X11System::OpenPointerSources() {
   // XWayland sees the pointer only over X11 windows; a helper of the
   // compositor may tell where it is elsewhere.
   if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect();
+  if (compositor_) endSignals_ = EndSignals::Catch();
   pointerLine_ = PointerLine::Open(XDisplayString(display_));
+}
+
+void X11System::EndBySignal(int signal) {
+  // Without writing the settings file, as the signal would have ended it.
+  compositor_.reset();
+  endSignals_.reset();
+  EndSignals::EndBy(signal);
 }
 
 POINT X11System::PointerPosition() {
@@ -682,11 +690,15 @@ int X11System::RunMessageLoop() {
       continue;
     }
     int timeout = timers_.MillisUntilNext(now).value_or(-1);
-    pollfd wait[2] = {{fd, POLLIN, 0}, {-1, 0, 0}};
+    pollfd wait[3] = {{fd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
     if (compositor_) wait[1] = compositor_->PollEntry(timeout);
-    ::poll(wait, compositor_ ? 2 : 1, timeout);
+    if (endSignals_) wait[2] = {endSignals_->fd(), POLLIN, 0};
+    ::poll(wait, compositor_ ? 3 : 1, timeout);
     if (wait[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
     if (compositor_) compositor_->Dispatch(wait[1].revents);
+    if (wait[2].revents != 0) {
+      if (const int signal = endSignals_->Take()) EndBySignal(signal);
+    }
   }
   pointerLine_.reset();
   FinishMoves();

@@ -16,6 +16,7 @@
 #include "platform/window_system.h"
 #include "platform/x11/click_tracker.h"
 #include "platform/x11/compositor_pointer.h"
+#include "platform/x11/end_signals.h"
 #include "platform/x11/instance_lock.h"
 #include "platform/x11/pointer_line.h"
 #include "platform/x11/server_facts.h"
@@ -153,7 +154,11 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   // While the loop runs: the pointer asked on a connection of its own.
   std::unique_ptr<PointerLine> pointerLine_;
   bool pointerSourcesOpened_ = false;  // the two above, once only
+  // While a compositor's helper is used: SIGTERM and SIGINT, so that the
+  // helper is let go of (the KWin script unloaded) before the process ends.
+  std::unique_ptr<EndSignals> endSignals_;
   void OpenPointerSources();
+  [[noreturn]] void EndBySignal(int signal);
 };
 
 }  // namespace platform::x11
