@@ -2,7 +2,8 @@
 """A native Wayland window for the tests: GTK 4 on its Wayland backend,
 maximized, one flat colour all over (magenta, or the first colour given as
 RRGGBB), so a screenshot shows where it is. Each SIGUSR1 turns it to the next
-colour given. Runs until killed."""
+colour given. Prints "pressed X Y" for each press of a button on it. Runs
+until killed."""
 import os
 import signal
 import sys
@@ -27,6 +28,10 @@ def show(app):
     Gtk.StyleContext.add_provider_for_display(
         window.get_display(), style, Gtk.STYLE_PROVIDER_PRIORITY_USER)
     window.set_decorated(False)
+    click = Gtk.GestureClick()
+    click.connect("pressed", lambda gesture, n, x, y: print(
+        "pressed %d %d" % (x, y), flush=True))
+    window.add_controller(click)
     window.maximize()
     window.present()
 
