@@ -261,7 +261,7 @@ void CompositorPointer::LoadKwinScript() {
   const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
   const std::string name = KwinScriptName(unique);
   const std::string file = ScriptFilePath();
-  if (!WriteNewFile(file, KwinScript(text, unique, name))) return;
+  if (!WriteNewFile(file, KwinScript(text, unique, name, ::getpid()))) return;
   scriptFile_ = file;
   scriptName_ = name;
   bus_.call_method_async(connection_, nullptr, kKwinName, "/Scripting", "org.kde.kwin.Scripting",
