@@ -1,5 +1,6 @@
 #include "platform/x11/end_signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -22,10 +23,10 @@ sigset_t Both() {
 
 std::unique_ptr<EndSignals> EndSignals::Catch() {
   const sigset_t set = Both();
-  if (::sigprocmask(SIG_BLOCK, &set, nullptr) != 0) return nullptr;
+  if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return nullptr;
   const int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) {
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    static_cast<void>(::pthread_sigmask(SIG_UNBLOCK, &set, nullptr));
     return nullptr;
   }
   return std::unique_ptr<EndSignals>(new EndSignals(fd));
@@ -34,7 +35,7 @@ std::unique_ptr<EndSignals> EndSignals::Catch() {
 EndSignals::~EndSignals() {
   ::close(fd_);
   const sigset_t set = Both();
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  static_cast<void>(::pthread_sigmask(SIG_UNBLOCK, &set, nullptr));
 }
 
 int EndSignals::Take() {
@@ -44,12 +45,12 @@ int EndSignals::Take() {
 }
 
 void EndSignals::EndBy(int signal) {
-  ::signal(signal, SIG_DFL);
+  static_cast<void>(::signal(signal, SIG_DFL));
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
+  static_cast<void>(::pthread_sigmask(SIG_UNBLOCK, &set, nullptr));
+  static_cast<void>(::raise(signal));
   std::_Exit(128 + signal);  // not reached: the signal ends the process
 }
 

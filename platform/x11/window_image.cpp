@@ -23,7 +23,8 @@ WindowImage::WindowImage(Display* display, Window window, Visual* visual, int de
       window_(window),
       format_(visual->red_mask, visual->green_mask, visual->blue_mask),
       alpha_(alpha),
-      solid_(width, height),
+      // Without an alpha channel the shape's rows are never needed.
+      solid_(alpha != 0 ? width : 0, alpha != 0 ? height : 0),
       pixmap_(XCreatePixmap(display, window, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), static_cast<unsigned>(depth))),
       gc_(XCreateGC(display, pixmap_, 0, nullptr)),
@@ -95,13 +96,15 @@ void WindowImage::PutRun(std::uint32_t* row, int r, const Colour* source, int x0
 }
 
 void WindowImage::Cut(const std::vector<RECT>& shape) {
+  if (alpha_ == 0) return;
   solid_.Cut(shape);
-  if (alpha_ != 0) sendWhole_ = true;
+  sendWhole_ = true;
 }
 
 void WindowImage::Whole() {
+  if (alpha_ == 0) return;
   solid_.Whole();
-  if (alpha_ != 0) sendWhole_ = true;
+  sendWhole_ = true;
 }
 
 void WindowImage::Repaint(int x, int y, int width, int height) {
