@@ -68,7 +68,15 @@ TEST(GnomeWithoutExtensionTest, EyesFollowOverX11WindowsAndTakeUpTheExtensionWhi
   ASSERT_TRUE(WaitUntil([&] { return !session.NameHasOwner(kExtensionName); }, 5s));
   Expect(session, corner, "off-again-",
          {{"x11-right", kOverRightX11, {1, 0}}, {"x11-left", kOverLeftX11, {-1, 0}}});
+
+  // And once more: taken up again.
+  session.SetExtensionEnabled(true);
+  ASSERT_TRUE(WaitUntil([&] { return session.NameHasOwner(kExtensionName); }, 5s));
+  Expect(session, corner, "on-again-",
+         {{"x11-right", kOverRightX11, {1, 0}}, {"native-left", kOverNative, {-1, 0}}});
   EXPECT_TRUE(run.Running()) << companion.Output();
+  // Nothing of this is a fault to tell the user about.
+  EXPECT_EQ(companion.Output(), "");
 }
 
 TEST(KwinWithoutSessionBusTest, TheProgramRunsAndTheEyesFollowOverX11Windows) {

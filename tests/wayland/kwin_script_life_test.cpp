@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "platform/x11/kwin_script.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/companion.h"
+#include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
+#include "watcher/eye_maths.h"
 
 namespace tobbelin_wayland {
 namespace {
@@ -66,6 +69,7 @@ bool ScriptRuns(const Companion& companion) {
 
 TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEnds) {
   Session session({"kwin-script", Compositor::Kwin, {{1280, 800}}});
+  session.OpenNativeWindow(100, 100);
   {
     Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
     test_fixture::Child& run = companion.Start();
@@ -79,6 +83,15 @@ TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEnds) {
     ASSERT_FALSE(ScriptLoaded(session, script));
     EXPECT_TRUE(WaitUntil([&] { return ScriptLoaded(session, script); }, 5s))
         << script << " not loaded again";
+    // It runs again: the eyes follow over the native window, where X11
+    // does not see the pointer.
+    const platform::POINT head = session.X11Position(window);
+    for (const auto& [x, towards, shot] : {std::tuple{100, Direction{-1, 0}, "reloaded-left"},
+                                           std::tuple{1200, Direction{1, 0}, "reloaded-right"}}) {
+      session.MovePointer(x, head.y + watcher::kLeftEyeCentre.y);
+      EXPECT_EQ(PupilsTurned(session, head, towards, shot), "");
+    }
+    EXPECT_EQ(companion.Output(), "");
 
     // A double-click on the head ends it.
     const platform::POINT corner = session.X11Position(window);
