@@ -27,9 +27,10 @@ test_packages=(
   g++-mingw-w64-x86-64 wine wine64
   # The Wayland tests: headless GNOME Shell and KWin with XWayland, a native
   # GTK 4 window, the pointer moved through their own remote input, their
-  # screenshots; node checks the extension for GNOME 45 and later.
+  # screenshots; node checks the extension for GNOME 45 and later; socat
+  # relays the session bus to the program, so a test can take it away.
   gnome-shell xwayland dbus-daemon libglib2.0-bin gnome-screenshot python3-gi gir1.2-gtk-4.0
-  kwin-wayland libwayland-dev plasma-wayland-protocols nodejs
+  kwin-wayland libwayland-dev plasma-wayland-protocols nodejs socat
 )
 
 case "${1:-test}" in

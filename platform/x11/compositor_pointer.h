@@ -47,6 +47,8 @@ class CompositorPointer {
   // helper answers. Also sends the next question, or answers the last push
   // so that the next one may come.
   std::optional<POINT> Position();
+  // The bus went away (its daemon ended, say): nothing more comes from it.
+  bool Lost() const { return connection_ == nullptr; }
 
  private:
   friend struct BusCallbacks;  // calls the handlers below

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/failure.h"
@@ -73,6 +74,8 @@ constexpr auto kMoveSettles = std::chrono::seconds(1);
 // Without a window manager the program itself keeps its window above; two
 // such programs would raise in turns, so not more often than this.
 constexpr auto kRaiseInterval = std::chrono::milliseconds(100);
+// How often a session bus that went away is looked for again.
+constexpr auto kBusLookInterval = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -449,6 +452,17 @@ void X11System::OpenPointerSources() {
   pointerLine_ = PointerLine::Open(XDisplayString(display_));
 }
 
+void X11System::LookForBusAgain() {
+  // A restarted bus, or one that was away a moment: the helper's pushes come
+  // to the new connection. Until then X11 tells.
+  const auto now = TimerSchedule::Clock::now();
+  if (now - busLookedFor_ < kBusLookInterval) return;
+  busLookedFor_ = now;
+  if (std::unique_ptr<CompositorPointer> again = CompositorPointer::Connect()) {
+    compositor_ = std::move(again);
+  }
+}
+
 void X11System::EndBySignal(int signal) {
   // Without writing the settings file, as the signal would have ended it.
   compositor_.reset();
@@ -460,6 +474,7 @@ POINT X11System::PointerPosition() {
   // At the first question, not at start: until then the server and the
   // window manager have the window's map to see to.
   if (!pointerSourcesOpened_) OpenPointerSources();
+  if (compositor_ && compositor_->Lost()) LookForBusAgain();
   if (compositor_) {
     if (const std::optional<POINT> root = compositor_->Position()) {
       const RECT origin = Primary();

@@ -157,7 +157,10 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   // While a compositor's helper is used: SIGTERM and SIGINT, so that the
   // helper is let go of (the KWin script unloaded) before the process ends.
   std::unique_ptr<EndSignals> endSignals_;
+  // A session bus that went away is looked for again now and then.
+  TimerSchedule::Clock::time_point busLookedFor_;
   void OpenPointerSources();
+  void LookForBusAgain();
   [[noreturn]] void EndBySignal(int signal);
 };
 
