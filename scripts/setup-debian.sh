@@ -25,6 +25,8 @@ wayland_packages=(
   # outputs); node checks the extension for GNOME 45 and later.
   gnome-shell xwayland dbus-daemon libglib2.0-bin gnome-screenshot python3-gi gir1.2-gtk-4.0
   kwin-wayland libwayland-dev plasma-wayland-protocols nodejs imagemagick xvfb
+  # socat relays the session bus to the program, so a test can take it away.
+  socat
 )
 
 test_packages=(

@@ -183,19 +183,43 @@ std::optional<POINT> CompositorPointer::Position() {
   return answers_.Newest(now);
 }
 
-// --- GNOME: the extension, asked once a tick ---
+// --- GNOME: the extension, pushing (an older one asked once a tick) ---
 
 bool CompositorPointer::OnOwnerChanged(sd_bus_message* message) {
   const char* name = nullptr;
   const char* before = nullptr;
   const char* after = nullptr;
   if (bus_.message_read(message, "sss", &name, &before, &after) < 0) return false;
-  answers_.HelperPresent(after != nullptr && *after != '\0');
+  if (after != nullptr && *after != '\0') {
+    WatchGnome();
+    return false;
+  }
+  answers_.HelperPresent(false);
+  if (gnomePushes_) answers_.PushingHelperGone();
+  gnomePushes_ = false;
   return false;
 }
 
 bool CompositorPointer::OnGnomeOwner(sd_bus_message* reply) {
-  if (bus_.message_is_method_error(reply, nullptr) == 0) answers_.HelperPresent(true);
+  if (bus_.message_is_method_error(reply, nullptr) == 0) WatchGnome();
+  return false;
+}
+
+void CompositorPointer::WatchGnome() {
+  bus_.call_method_async(connection_, nullptr, kGnomeName, kPath, kGnomeInterface, "Watch",
+                         BusCallbacks::To<&CompositorPointer::OnWatching>, this, "");
+}
+
+bool CompositorPointer::OnWatching(sd_bus_message* reply) {
+  if (bus_.message_is_method_error(reply, nullptr) == 0) {
+    // Its first push is on its way; nothing is asked from now on.
+    gnomePushes_ = true;
+    answers_.HelperPresent(false);
+    return false;
+  }
+  // An extension from before watching (the shell loads a new one only at
+  // the next login): asked once a tick.
+  answers_.HelperPresent(true);
   return false;
 }
 
@@ -237,7 +261,7 @@ void CompositorPointer::LoadKwinScript() {
   const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
   const std::string name = KwinScriptName(unique);
   const std::string file = ScriptFilePath();
-  if (!WriteNewFile(file, KwinScript(text, unique, name))) return;
+  if (!WriteNewFile(file, KwinScript(text, unique, name, ::getpid()))) return;
   scriptFile_ = file;
   scriptName_ = name;
   bus_.call_method_async(connection_, nullptr, kKwinName, "/Scripting", "org.kde.kwin.Scripting",

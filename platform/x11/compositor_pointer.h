@@ -1,8 +1,10 @@
 // The pointer's position from the compositor, for a program under XWayland,
 // where X11 sees the pointer only while it is over an X11 window. Helpers
-// answer on the session bus: on GNOME Shell the program's extension, asked
-// once a tick; on KDE Plasma a KWin script that the program loads while it
-// runs and that pushes each new position. Nothing here waits for the bus:
+// tell it on the session bus: on GNOME Shell the program's extension, which
+// the program asks to watch for it; on KDE Plasma a KWin script that the
+// program loads while it runs. Both push each new position when the pointer
+// moves, the next only once the program has answered the last; an extension
+// of an older version, which cannot watch, is asked once a tick. Nothing here waits for the bus:
 // the event loop polls the bus's socket beside the X connection, questions
 // go out asynchronously, and the newest answer is used.
 #pragma once
@@ -45,6 +47,8 @@ class CompositorPointer {
   // helper answers. Also sends the next question, or answers the last push
   // so that the next one may come.
   std::optional<POINT> Position();
+  // The bus went away (its daemon ended, say): nothing more comes from it.
+  bool Lost() const { return connection_ == nullptr; }
 
  private:
   friend struct BusCallbacks;  // calls the handlers below
@@ -53,11 +57,14 @@ class CompositorPointer {
   // What comes from the bus; true when the message is dealt with.
   bool OnOwnerChanged(sd_bus_message* message);
   bool OnGnomeOwner(sd_bus_message* reply);
+  bool OnWatching(sd_bus_message* reply);
   bool OnAnswer(sd_bus_message* reply);
   bool OnKwinOwner(sd_bus_message* reply);
   bool OnScriptLoaded(sd_bus_message* reply);
   bool OnScriptChecked(sd_bus_message* reply);
   bool OnCall(sd_bus_message* message);
+  // Asks the GNOME extension to push to us from now on.
+  void WatchGnome();
   void LoadKwinScript();
   // Asks KWin now and then whether the script still runs; it may have been
   // unloaded by someone else.
@@ -75,6 +82,7 @@ class CompositorPointer {
   sd_bus_message* push_ = nullptr;  // the KWin script's last push, not yet answered
   std::string scriptFile_;          // written for KWin to read; removed once it has
   std::string scriptName_;          // loaded under this name
+  bool gnomePushes_ = false;        // the extension watches for us
   bool scriptLoaded_ = false;
   bool checkingScript_ = false;
   PointerAnswers::Clock::time_point scriptCheckedAt_;

@@ -32,9 +32,10 @@ std::string KwinScriptName(std::string_view uniqueName) {
   return name;
 }
 
-std::string KwinScript(std::string_view body, std::string_view companion, std::string_view plugin) {
-  return "var companion = " + Quoted(companion) + ";\nvar plugin = " + Quoted(plugin) + ";\n" +
-         std::string(body);
+std::string KwinScript(std::string_view body, std::string_view companion, std::string_view plugin,
+                       long companionPid) {
+  return "var companion = " + Quoted(companion) + ";\nvar plugin = " + Quoted(plugin) +
+         ";\nvar companionPid = " + std::to_string(companionPid) + ";\n" + std::string(body);
 }
 
 }  // namespace platform::x11

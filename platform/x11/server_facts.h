@@ -6,8 +6,8 @@
 // costing a start as much as decoding the picture. Here the questions go out
 // on the connection's XCB side in three flights: the extensions with the
 // atoms; their versions, the monitors and the window manager's check window,
-// read only when the window is made (the settings and the picture are read
-// meanwhile); then the manager's name.
+// and the compositor's selection, read only when the window is made (the
+// settings and the picture are read meanwhile); then the manager's name.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -29,6 +29,7 @@ struct ServerFacts {
   bool randr = false;       // RandR 1.5, which lists the monitors
   std::vector<Monitor> monitors;
   std::string windowManager;  // its _NET_WM_NAME; empty without one
+  bool compositor = false;    // a compositing manager runs (it owns _NET_WM_CM_Sn)
 };
 
 class ServerSurvey {
@@ -55,6 +56,7 @@ class ServerSurvey {
   unsigned int randrVersion_ = 0;
   unsigned int monitors_ = 0;
   unsigned int managerCheck_ = 0;
+  unsigned int compositorOwner_ = 0;
 };
 
 // SetWindowShape cuts `window` to `rectangles` (window pixels), the input

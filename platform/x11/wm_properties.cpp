@@ -45,7 +45,8 @@ void SetIcon(Display* display, Window window, const Atoms& atoms,
 
 Atoms InternAtoms(Display* display) {
   Atoms atoms;
-  constexpr std::size_t kCount = 21;
+  constexpr std::size_t kCount = 22;
+  const std::string compositor = "_NET_WM_CM_S" + std::to_string(XDefaultScreen(display));
   const std::array<std::pair<const char*, Atom*>, kCount> table = {{
       {"WM_PROTOCOLS", &atoms.wmProtocols},
       {"WM_DELETE_WINDOW", &atoms.wmDeleteWindow},
@@ -68,6 +69,7 @@ Atoms InternAtoms(Display* display) {
       {"UTF8_STRING", &atoms.utf8String},
       {"_MOTIF_WM_HINTS", &atoms.motifWmHints},
       {"WM_LOCALE_NAME", &atoms.wmLocaleName},
+      {compositor.c_str(), &atoms.netWmCm},
   }};
   std::array<char*, kCount> names{};
   std::array<Atom, kCount> values{};

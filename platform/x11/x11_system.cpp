@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/failure.h"
@@ -74,6 +75,8 @@ constexpr auto kMoveSettles = std::chrono::seconds(1);
 // Without a window manager the program itself keeps its window above; two
 // such programs would raise in turns, so not more often than this.
 constexpr auto kRaiseInterval = std::chrono::milliseconds(100);
+// How often a session bus that went away is looked for again.
+constexpr auto kBusLookInterval = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -211,22 +214,28 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
   const RECT origin = Primary();
   const int width = std::max(design.width, 1);
   const int height = std::max(design.height, 1);
-  Visual* visual = XDefaultVisual(display_, screen_);
-  const int depth = XDefaultDepth(display_, screen_);
   if (nursery_ == 0) {
     XSetWindowAttributes unmanaged{};
     unmanaged.override_redirect = True;
-    nursery_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, depth, InputOutput, visual,
+    nursery_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, nullptr,
                              CWOverrideRedirect, &unmanaged);
   }
+  if (!visual_) visual_ = ChooseWindowVisual(display_, screen_, survey_.Facts().compositor);
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
                           VisibilityChangeMask | PropertyChangeMask;
+  unsigned long mask = CWBackPixmap | CWEventMask;
+  if (visual_->colormap != None) {
+    // A depth other than the parent's: a colormap and border of its own.
+    attributes.colormap = visual_->colormap;
+    attributes.border_pixel = 0;
+    mask |= CWColormap | CWBorderPixel;
+  }
   const POINT root{design.x + origin.left, design.y + origin.top};
   const Window id = XCreateWindow(display_, nursery_, root.x, root.y, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), 0, depth, InputOutput, visual,
-                                  CWBackPixmap | CWEventMask, &attributes);
+                                  static_cast<unsigned>(height), 0, visual_->depth, InputOutput,
+                                  visual_->visual, mask, &attributes);
   if (id == 0) Fail(Failure::Kind::Unreachable, "cannot create a window");
 
   FormWindow& window = windows_[id];
@@ -238,7 +247,8 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
   window.askedPosition = {design.x, design.y};
   DescribeWindow(display_, id, atoms_, design, root,
                  FocusRefusalFor(survey_.Facts().windowManager));
-  window.image = std::make_unique<WindowImage>(display_, id, visual, depth, width, height);
+  window.image = std::make_unique<WindowImage>(display_, id, visual_->visual, visual_->depth,
+                                               visual_->alpha, width, height);
   return static_cast<Hwnd>(id);
 }
 
@@ -252,9 +262,8 @@ void X11System::ResizeFormWindow(Hwnd window, int width, int height) {
                    form.design.width, form.design.height);
   XResizeWindow(display_, form.id, static_cast<unsigned>(form.design.width),
                 static_cast<unsigned>(form.design.height));
-  form.image = std::make_unique<WindowImage>(display_, form.id, XDefaultVisual(display_, screen_),
-                                             XDefaultDepth(display_, screen_), form.design.width,
-                                             form.design.height);
+  form.image = std::make_unique<WindowImage>(display_, form.id, visual_->visual, visual_->depth,
+                                             visual_->alpha, form.design.width, form.design.height);
 }
 
 SIZE X11System::WindowSize(Hwnd window) {
@@ -409,11 +418,14 @@ void X11System::MakeTopmost(Hwnd window, bool /*activate*/) {
 void X11System::ApplyShape(Hwnd window, const Region* shape) {
   const FormWindow& form = Get(window);
   const ServerFacts& facts = survey_.Facts();
-  if (!facts.shape) return;
   if (shape == nullptr) {
-    x11::ClearWindowShape(display_, form.id, facts.inputShape);
+    form.image->Whole();
+    if (facts.shape) x11::ClearWindowShape(display_, form.id, facts.inputShape);
     return;
   }
+  // The alpha channel, where there is one, is cut the same way.
+  form.image->Cut(shape->Rectangles());
+  if (!facts.shape) return;
   // Clipped to the window first: the protocol carries 16-bit coordinates.
   std::vector<ShapeRectangle> rectangles;
   for (const RECT& r : shape->Rectangles()) {
@@ -437,13 +449,33 @@ void X11System::OpenPointerSources() {
   // XWayland sees the pointer only over X11 windows; a helper of the
   // compositor may tell where it is elsewhere.
   if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect();
+  if (compositor_) endSignals_ = EndSignals::Catch();
   pointerLine_ = PointerLine::Open(XDisplayString(display_));
+}
+
+void X11System::LookForBusAgain() {
+  // A restarted bus, or one that was away a moment: the helper's pushes come
+  // to the new connection. Until then X11 tells.
+  const auto now = TimerSchedule::Clock::now();
+  if (now - busLookedFor_ < kBusLookInterval) return;
+  busLookedFor_ = now;
+  if (std::unique_ptr<CompositorPointer> again = CompositorPointer::Connect()) {
+    compositor_ = std::move(again);
+  }
+}
+
+void X11System::EndBySignal(int signal) {
+  // Without writing the settings file, as the signal would have ended it.
+  compositor_.reset();
+  endSignals_.reset();
+  EndSignals::EndBy(signal);
 }
 
 POINT X11System::PointerPosition() {
   // At the first question, not at start: until then the server and the
   // window manager have the window's map to see to.
   if (!pointerSourcesOpened_) OpenPointerSources();
+  if (compositor_ && compositor_->Lost()) LookForBusAgain();
   if (compositor_) {
     if (const std::optional<POINT> root = compositor_->Position()) {
       const RECT origin = Primary();
@@ -683,11 +715,15 @@ int X11System::RunMessageLoop() {
       continue;
     }
     int timeout = timers_.MillisUntilNext(now).value_or(-1);
-    pollfd wait[2] = {{fd, POLLIN, 0}, {-1, 0, 0}};
+    pollfd wait[3] = {{fd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
     if (compositor_) wait[1] = compositor_->PollEntry(timeout);
-    ::poll(wait, compositor_ ? 2 : 1, timeout);
+    if (endSignals_) wait[2] = {endSignals_->fd(), POLLIN, 0};
+    ::poll(wait, compositor_ ? 3 : 1, timeout);
     if (wait[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
     if (compositor_) compositor_->Dispatch(wait[1].revents);
+    if (wait[2].revents != 0) {
+      if (const int signal = endSignals_->Take()) EndBySignal(signal);
+    }
   }
   pointerLine_.reset();
   FinishMoves();

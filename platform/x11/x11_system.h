@@ -16,11 +16,13 @@
 #include "platform/window_system.h"
 #include "platform/x11/click_tracker.h"
 #include "platform/x11/compositor_pointer.h"
+#include "platform/x11/end_signals.h"
 #include "platform/x11/instance_lock.h"
 #include "platform/x11/pointer_line.h"
 #include "platform/x11/server_facts.h"
 #include "platform/x11/timer_schedule.h"
 #include "platform/x11/window_image.h"
+#include "platform/x11/window_visual.h"
 #include "platform/x11/wm_properties.h"
 
 // X11's headers last: their macros (Below, None, Status) would clash with
@@ -127,6 +129,7 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   Window root_;
   ServerSurvey survey_;
   Atoms atoms_;
+  std::optional<WindowVisual> visual_;  // chosen with the first window
   DeviceScale scale_;
   // An unmapped window of our own: windows are made inside it and join the
   // root only when complete, shape and all, so that no window manager or
@@ -152,7 +155,14 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   // While the loop runs: the pointer asked on a connection of its own.
   std::unique_ptr<PointerLine> pointerLine_;
   bool pointerSourcesOpened_ = false;  // the two above, once only
+  // While a compositor's helper is used: SIGTERM and SIGINT, so that the
+  // helper is let go of (the KWin script unloaded) before the process ends.
+  std::unique_ptr<EndSignals> endSignals_;
+  // A session bus that went away is looked for again now and then.
+  TimerSchedule::Clock::time_point busLookedFor_;
   void OpenPointerSources();
+  void LookForBusAgain();
+  [[noreturn]] void EndBySignal(int signal);
 };
 
 }  // namespace platform::x11

@@ -1,18 +1,23 @@
 // The KWin script is there while the program runs: the program loads it
-// again when someone else unloads it, unloads it when it ends, and the script
-// unloads itself when the program was killed.
+// again when someone else unloads it, unloads it when it ends or is
+// terminated, and the script unloads itself when the program was killed,
+// also while the pointer is still.
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "platform/x11/kwin_script.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/companion.h"
+#include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
+#include "watcher/eye_maths.h"
 
 namespace tobbelin_wayland {
 namespace {
@@ -62,8 +67,9 @@ bool ScriptRuns(const Companion& companion) {
   return true;
 }
 
-TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEndsOrIsKilled) {
+TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEnds) {
   Session session({"kwin-script", Compositor::Kwin, {{1280, 800}}});
+  session.OpenNativeWindow(100, 100);
   {
     Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
     test_fixture::Child& run = companion.Start();
@@ -77,6 +83,15 @@ TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEndsOrIsKilled) {
     ASSERT_FALSE(ScriptLoaded(session, script));
     EXPECT_TRUE(WaitUntil([&] { return ScriptLoaded(session, script); }, 5s))
         << script << " not loaded again";
+    // It runs again: the eyes follow over the native window, where X11
+    // does not see the pointer.
+    const platform::POINT head = session.X11Position(window);
+    for (const auto& [x, towards, shot] : {std::tuple{100, Direction{-1, 0}, "reloaded-left"},
+                                           std::tuple{1200, Direction{1, 0}, "reloaded-right"}}) {
+      session.MovePointer(x, head.y + watcher::kLeftEyeCentre.y);
+      EXPECT_EQ(PupilsTurned(session, head, towards, shot), "");
+    }
+    EXPECT_EQ(companion.Output(), "");
 
     // A double-click on the head ends it.
     const platform::POINT corner = session.X11Position(window);
@@ -88,33 +103,49 @@ TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEndsOrIsKilled) {
         << script << " still loaded after the program ended; KWin's log:\n"
         << session.Log();
   }
-  {
-    Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
-    test_fixture::Child& run = companion.Start();
-    ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
-    const std::string script = ScriptOf(session, run.pid());
-    ASSERT_FALSE(script.empty());
-    EXPECT_TRUE(WaitUntil([&] { return ScriptLoaded(session, script); }));
-    // Killed between loading and starting it, the program would leave the
-    // script loaded but asleep, calling no one.
-    EXPECT_TRUE(WaitUntil([&] { return ScriptRuns(companion); }));
-
-    run.Signal(SIGKILL);
-    run.WaitExit(5s);
-    // The script notices at the pointer's next moves that its program is
-    // gone, and stops calling it.
-    int x = 100;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          session.MovePointer(x++, 100);
-          std::this_thread::sleep_for(100ms);
-          return !ScriptLoaded(session, script);
-        },
-        5s))
-        << script << " still loaded after its program was killed; KWin's log:\n"
-        << session.Log();
-  }
 }
+
+struct Ending {
+  const char* name;
+  int signal;
+  std::chrono::milliseconds gone;  // the script unloaded within this of the exit
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+  *out << ending.name;
+}
+
+class KwinScriptEndTest : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(KwinScriptEndTest, TheScriptGoesWithThePointerStill) {
+  const Ending ending = GetParam();
+  Session session({std::string("kwin-script-") + ending.name, Compositor::Kwin, {{1280, 800}}});
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
+  test_fixture::Child& run = companion.Start();
+  ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
+  const std::string script = ScriptOf(session, run.pid());
+  ASSERT_FALSE(script.empty());
+  EXPECT_TRUE(WaitUntil([&] { return ScriptLoaded(session, script); }));
+  // Killed between loading and starting it, the program would leave the
+  // script loaded but asleep, calling no one.
+  EXPECT_TRUE(WaitUntil([&] { return ScriptRuns(companion); }));
+
+  run.Signal(ending.signal);
+  EXPECT_EQ(run.WaitExit(5s), 128 + ending.signal) << companion.Output();
+  EXPECT_TRUE(WaitUntil([&] { return !ScriptLoaded(session, script); }, ending.gone))
+      << script << " still loaded " << ending.gone.count()
+      << " ms after its program ended; KWin's log:\n"
+      << session.Log();
+  EXPECT_EQ(companion.Output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KwinScriptEndTest,
+                         ::testing::Values(
+                             // The script finds out by itself: it asks once a second.
+                             Ending{"killed", SIGKILL, 2000ms},
+                             // The program unloads it before it ends.
+                             Ending{"terminated", SIGTERM, 200ms}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace tobbelin_wayland

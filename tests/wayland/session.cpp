@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -659,24 +660,36 @@ platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
 // --- windows ---
 
 void Session::OpenNativeWindow(int x, int y) {
+  OpenNativeWindow(x, y, {kNativeColour});
+}
+
+pid_t Session::OpenNativeWindow(int x, int y, const std::vector<platform::Colour>& colours) {
   std::vector<std::string> environment = environment_;
   environment.insert(environment.end(),
                      {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string()});
-  clients_.emplace_back(
-      ChildOptions{{"/usr/bin/python3", TOBBELIN_WAYLAND_SCRIPTS "/native_window.py"},
-                   environment,
-                   folder_.string(),
-                   (folder_ / "native.log").string()});
+  std::vector<std::string> argv = {"/usr/bin/python3",
+                                   TOBBELIN_WAYLAND_SCRIPTS "/native_window.py"};
+  for (const platform::Colour c : colours) {
+    char hex[7];
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x", platform::Red(c), platform::Green(c),
+                  platform::Blue(c));
+    argv.emplace_back(hex);
+  }
+  const pid_t window = clients_
+                           .emplace_back(ChildOptions{argv, environment, folder_.string(),
+                                                      (folder_ / "native.log").string()})
+                           .pid();
   const bool shown = WaitUntil(
       [&] {
         const platform::Image shot = Screenshot("native-window");
-        return shot.Contains(x, y) && shot.at(x, y) == kNativeColour;
+        return shot.Contains(x, y) && shot.at(x, y) == colours.front();
       },
       15s);
   if (!shown)
     throw std::runtime_error("the native window is not at " + std::to_string(x) + "," +
                              std::to_string(y) + ": " + ReadText(folder_ / "native.log"));
   if (compositor_ == Compositor::Gnome) AwaitPointerInXWayland(x, y);
+  return window;
 }
 
 void Session::AwaitPointerInXWayland(int x, int y) {

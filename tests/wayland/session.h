@@ -72,6 +72,9 @@ class Session {
   // A maximized native Wayland window in kNativeColour, on the monitor the
   // compositor picks for it; returns once a screenshot shows it at (x, y).
   void OpenNativeWindow(int x, int y);
+  // The same in `colours[0]`: its process, to which each SIGUSR1 turns it to
+  // the next colour and SIGTERM closes it.
+  pid_t OpenNativeWindow(int x, int y, const std::vector<platform::Colour>& colours);
   // A plain override-redirect X11 window of the test's own.
   WindowId OpenX11Window(int x, int y, int width, int height, platform::Colour colour);
   // The managed X11 window whose WM_CLASS class is `name`, once it is shown;

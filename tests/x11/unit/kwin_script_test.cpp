@@ -13,14 +13,15 @@ TEST(KwinScriptTest, NamedAfterTheProgramsUniqueBusName) {
   EXPECT_EQ(KwinScriptName(":1.42"), "tobbelin-pointer-1-42");
 }
 
-TEST(KwinScriptTest, DeclaresBothNamesBeforeTheBody) {
-  EXPECT_EQ(KwinScript("send();\n", ":1.42", "tobbelin-pointer-1-42"),
-            "var companion = \":1.42\";\nvar plugin = \"tobbelin-pointer-1-42\";\nsend();\n");
+TEST(KwinScriptTest, DeclaresBothNamesAndTheProcessBeforeTheBody) {
+  EXPECT_EQ(KwinScript("send();\n", ":1.42", "tobbelin-pointer-1-42", 4711),
+            "var companion = \":1.42\";\nvar plugin = \"tobbelin-pointer-1-42\";\n"
+            "var companionPid = 4711;\nsend();\n");
 }
 
 TEST(KwinScriptTest, NoQuoteOrBackslashGetsIntoTheStrings) {
-  EXPECT_EQ(KwinScript("", ":1.\"+x+\\", "p\"\n"),
-            "var companion = \":1.x\";\nvar plugin = \"p\";\n");
+  EXPECT_EQ(KwinScript("", ":1.\"+x+\\", "p\"\n", 1),
+            "var companion = \":1.x\";\nvar plugin = \"p\";\nvar companionPid = 1;\n");
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// With the pointer still, nothing goes over the session bus between the
+// program and the compositor's helper: no question, no push. A move brings
+// pushes, and the eyes turn.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/fixture/child.h"
+#include "tests/fixture/folders.h"
+#include "tests/fixture/wait.h"
+#include "tests/wayland/companion.h"
+#include "tests/wayland/eyes.h"
+#include "tests/wayland/session.h"
+
+namespace tobbelin_wayland {
+namespace {
+
+using test_fixture::WaitUntil;
+using namespace std::chrono_literals;
+
+struct Desk {
+  const char* name;
+  Compositor compositor;
+};
+
+void PrintTo(const Desk& desk, std::ostream* out) {
+  *out << desk.name;
+}
+
+// dbus-monitor on the session's bus, watching the calls of the helpers'
+// interfaces.
+class BusCalls {
+ public:
+  explicit BusCalls(const Session& session)
+      : folder_(test_fixture::FreshFolder("monitor")),
+        monitor_({{"/usr/bin/dbus-monitor", "--address", session.Get("DBUS_SESSION_BUS_ADDRESS"),
+                   "type='method_call',interface='invalid.tobbelin.Pointer'",
+                   "type='method_call',interface='invalid.tobbelin.PointerSink'"},
+                  {"PATH=/usr/bin:/bin"},
+                  folder_.string(),
+                  (folder_ / "calls.txt").string()}) {
+    // It says it has become a monitor (the bus names it) before anything else.
+    if (!WaitUntil([&] { return Text().find("NameAcquired") != std::string::npos; }, 5s))
+      throw std::runtime_error("dbus-monitor did not start: " + Text());
+  }
+
+  std::string Text() const {
+    std::ifstream in(folder_ / "calls.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Calls of `member` so far.
+  int Count(const std::string& member) const {
+    const std::string text = Text();
+    const std::regex call("method call .* member=" + member + "\\b");
+    return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), call),
+                                          std::sregex_iterator()));
+  }
+
+ private:
+  std::filesystem::path folder_;
+  test_fixture::Child monitor_;
+};
+
+class StillPointerTest : public ::testing::TestWithParam<Desk> {};
+
+TEST_P(StillPointerTest, NothingIsAskedOrPushedWhileThePointerIsStill) {
+  const Desk desk = GetParam();
+  Session session({std::string(desk.name) + "-still",
+                   desk.compositor,
+                   {{1280, 800}},
+                   /*extensionEnabled=*/true});
+  session.OpenNativeWindow(100, 100);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
+  test_fixture::Child& run = companion.Start();
+  const WindowId window = session.WaitForX11Client("tobbelin");
+  ASSERT_NE(window, 0u) << companion.Output();
+  const platform::POINT corner = session.X11Position(window);
+  // Over the native window, where only the helper sees it.
+  session.MovePointer(100, 368);
+  ASSERT_EQ(PupilsTurned(session, corner, {-1, 0}, "left"), "");
+
+  BusCalls calls(session);
+  std::this_thread::sleep_for(2s);  // the span counted, not a wait for an event
+  EXPECT_EQ(calls.Count("Get"), 0) << calls.Text();
+  EXPECT_EQ(calls.Count("Update"), 0) << calls.Text();
+
+  session.MovePointer(1200, 368);
+  EXPECT_EQ(PupilsTurned(session, corner, {1, 0}, "right"), "");
+  EXPECT_GE(calls.Count("Update"), 1) << calls.Text();
+  EXPECT_EQ(calls.Count("Get"), 0) << calls.Text();
+  EXPECT_TRUE(run.Running()) << companion.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, StillPointerTest,
+                         ::testing::Values(Desk{"gnome", Compositor::Gnome},
+                                           Desk{"kwin", Compositor::Kwin}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace tobbelin_wayland
