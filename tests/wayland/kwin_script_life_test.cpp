@@ -131,7 +131,7 @@ TEST_P(KwinScriptEndTest, TheScriptGoesWithThePointerStill) {
   EXPECT_TRUE(WaitUntil([&] { return ScriptRuns(companion); }));
 
   run.Signal(ending.signal);
-  EXPECT_EQ(run.WaitExit(5s), 128 + ending.signal) << companion.Output();
+  EXPECT_EQ(run.WaitExit(5s), test_fixture::KilledBy(ending.signal)) << companion.Output();
   EXPECT_TRUE(WaitUntil([&] { return !ScriptLoaded(session, script); }, ending.gone))
       << script << " still loaded " << ending.gone.count()
       << " ms after its program ended; KWin's log:\n"
