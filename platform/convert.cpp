@@ -1,11 +1,10 @@
 #include "platform/convert.h"
 
-#include <cerrno>
-#include <clocale>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+#include <system_error>
 
 #include "platform/failure.h"
 
@@ -20,36 +19,24 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The C library reads numbers in the program's locale: its decimal point in
-// place of '.'. (The C++ library's own readers and writers would do without
-// it, but they bring in the maths library for their rounding modes.)
-std::string WithLocalePoint(std::string number) {
-  // Read only; nothing here changes the locale while it is read.
-  const char point = *std::localeconv()->decimal_point;  // NOLINT(concurrency-mt-unsafe)
-  for (char& c : number) {
-    if (c == '.') c = point;
-  }
-  return number;
-}
-
-// A float's shortest decimal digits that read back as the float, and the
-// exponent of the first: 177.39174 -> "17739174", 2. The nearest decimal with
-// ever more digits (printf's %e rounds correctly) until one reads back.
-void ShortestDigits(float value, std::string& digits, int& exponent) {
-  for (int precision = 0;; ++precision) {
-    char text[48];
-    (void)std::snprintf(text, sizeof text, "%.*e", precision, static_cast<double>(value));
-    digits.clear();
-    const char* c = text;
-    for (; *c != 'e' && *c != '\0'; ++c) {
-      if (IsDigit(*c)) digits += *c;
-    }
-    exponent = *c == 'e' ? static_cast<int>(std::strtol(c + 1, nullptr, 10)) : 0;
-    // Nine digits always read back as the float they came from.
-    const std::string candidate =
-        WithLocalePoint("0." + digits + "e" + std::to_string(exponent + 1));
-    if (precision >= 8 || std::strtof(candidate.c_str(), nullptr) == std::fabs(value)) return;
-  }
+// Whether a number that a 64-bit float cannot hold is too large rather than
+// too small. Such a number lies beyond 1e308 or below 1e-324, so where its
+// leading digit stands, give or take one place, tells: at the units or above.
+// The number is written [-]digits[.digits][e[+-]digits] and is not zero.
+bool TooLarge(std::string_view number) {
+  const std::size_t e = number.find('e');
+  const std::string_view mantissa = number.substr(0, e);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const auto places =
+      static_cast<long long>(point) - static_cast<long long>(mantissa.find_first_of("123456789"));
+  if (e == std::string_view::npos) return places >= 0;
+  std::string_view exponent = number.substr(e + 1);
+  if (exponent.front() == '+') exponent.remove_prefix(1);
+  long long value = 0;
+  const auto read = std::from_chars(exponent.data(), exponent.data() + exponent.size(), value);
+  // An exponent beyond 64 bits outweighs any mantissa.
+  if (read.ec == std::errc::result_out_of_range) return exponent.front() != '-';
+  return value >= -places;
 }
 
 }  // namespace
@@ -86,12 +73,13 @@ double Val(std::string_view text) {
     number.erase(number.find('e'));
   }
   if (number.front() == '+') number.erase(0, 1);
-  errno = 0;
-  const double result = std::strtod(WithLocalePoint(number).c_str(), nullptr);
-  // Out of range: too large fails; too small is what strtod made of it (0, or
-  // a number below the normal range).
-  if (errno == ERANGE && std::isinf(result))
-    Fail(Failure::Kind::Overflow, "overflow reading a number");
+  double result = 0;
+  const auto read = std::from_chars(number.data(), number.data() + number.size(), result);
+  if (read.ec == std::errc::result_out_of_range) {
+    // Too large fails; too small reads as a zero of the number's sign.
+    if (TooLarge(number)) Fail(Failure::Kind::Overflow, "overflow reading a number");
+    return number.front() == '-' ? -0.0 : 0.0;
+  }
   return CheckedFloat(result);
 }
 
@@ -115,9 +103,12 @@ std::optional<double> WholeNumber(std::string_view text) {
     if (digitsFrom() == 0) return std::nullopt;
   }
   if (i != text.size()) return std::nullopt;
-  errno = 0;
-  const double value = std::strtod(WithLocalePoint(std::string(text)).c_str(), nullptr);
-  if (errno == ERANGE) return std::nullopt;
+  double value = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) {
+    return std::nullopt;
+  }
+  // Below the normal range counts as out of range too, as it does for strtod.
+  if (value != 0 && std::fabs(value) < std::numeric_limits<double>::min()) return std::nullopt;
   return value;
 }
 
@@ -130,32 +121,18 @@ float ToSingle(double value) {
 }
 
 std::string SingleToText(float value) {
-  if (std::isfinite(value) && RoundHalfEven(value) == value && std::fabs(value) < 1e15F) {
-    return std::to_string(static_cast<long long>(value));
+  // Whole numbers as plain digits, -0 as 0. The conversion and back needs no
+  // maths library.
+  if (std::fabs(value) < 1e15F) {
+    const auto whole = static_cast<long long>(value);
+    if (static_cast<float>(whole) == value) return std::to_string(whole);
   }
-  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
-  if (std::isinf(value)) return std::signbit(value) ? "-inf" : "inf";
-  // Plain or with an exponent, whichever is shorter; plain when both are as
-  // long (1e-05, 0.001, 96.4, 1e+20).
-  std::string digits;
-  int exponent = 0;
-  ShortestDigits(value, digits, exponent);
-  const std::string sign = std::signbit(value) ? "-" : "";
-  const std::string exponentText = std::to_string(std::abs(exponent));
-  const std::string scientific =
-      sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") +
-      (exponent < 0 ? "e-" : "e+") + (exponentText.size() < 2 ? "0" : "") + exponentText;
-  std::string plain;
-  const auto whole = static_cast<std::size_t>(exponent) + 1;  // used where exponent >= 0
-  if (exponent < 0) {
-    plain = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-  } else if (digits.size() <= whole) {
-    plain = digits + std::string(whole - digits.size(), '0');
-  } else {
-    plain = digits.substr(0, whole) + "." + digits.substr(whole);
-  }
-  plain = sign + plain;
-  return plain.size() <= scientific.size() ? plain : scientific;
+  // The shortest text that reads back as the float: plain or with an
+  // exponent, whichever is shorter, plain when both are as long (1e-05,
+  // 0.001, 96.4, 1e+20); "nan", "-inf" and the like as they are.
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  return {text, written.ptr};
 }
 
 std::int32_t ToInt32(double value) {

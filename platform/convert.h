@@ -28,14 +28,11 @@ float ToSingle(double value);
 // others in the shortest form that reads back to the same float.
 std::string SingleToText(float value);
 
-// The nearest whole number, ties to the even one, as std::nearbyint gives it
-// in the default rounding mode; without the maths library: adding 2^52 and
-// taking it away again leaves no fraction, rounded by the processor.
+// The nearest whole number, ties to the even one (the default rounding mode).
+// std::rint rather than std::nearbyint: the compiler makes it a few
+// instructions, where nearbyint is a call into the maths library.
 inline double RoundHalfEven(double value) {
-  constexpr double kTwo52 = 4503599627370496.0;
-  if (!(std::fabs(value) < kTwo52)) return value;  // whole already, or not a number
-  const double rounded = value >= 0 ? (value + kTwo52) - kTwo52 : (value - kTwo52) + kTwo52;
-  return std::copysign(rounded, value);
+  return std::rint(value);
 }
 
 // Nearest 32-bit signed integer, ties to the even one; out of range or not a

@@ -26,14 +26,10 @@ void cTrimmer::TrimForm(platform::Form& form) {
 
   const platform::Colour key = form.Point(0, 0);
   ShapeRgn = api::CreateRectRgn(0, 0, 0, 0);
-  std::int32_t RunStart = -1;
   const std::int32_t lastRow = platform::ToInt32(form.ScaleHeight() - 1.0);
   for (std::int32_t y = 0; y <= lastRow; ++y) {
     // Every pixel of the row, as Point reads it.
-    for (const Run& run : RowRuns(form.PixelRow(y), key)) {
-      RunStart = run.start;
-      AddRun(RunStart, y, run.end, y + 1);
-    }
+    for (const Run& run : RowRuns(form.PixelRow(y), key)) AddRun(run.start, y, run.end, y + 1);
   }
   // The region belongs to the window from here on.
   api::SetWindowRgn(form.hWnd(), ShapeRgn, 1);
@@ -42,12 +38,11 @@ void cTrimmer::TrimForm(platform::Form& form) {
   form.SetAutoRedraw(oldAutoRedraw);
 }
 
-void cTrimmer::AddRun(std::int32_t& RunStart, std::int32_t top, std::int32_t right,
+void cTrimmer::AddRun(std::int32_t RunStart, std::int32_t top, std::int32_t right,
                       std::int32_t bottom) {
   RunRgn = api::CreateRectRgn(RunStart, top, right, bottom);
   api::CombineRgn(ShapeRgn, ShapeRgn, RunRgn, platform::kRgnOr);
   api::DeleteObject(RunRgn);
-  RunStart = -1;
 }
 
 }  // namespace shaping

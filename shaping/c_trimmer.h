@@ -19,7 +19,9 @@ class cTrimmer {
   void TrimForm(platform::Form& form);
 
  private:
-  void AddRun(std::int32_t& RunStart, std::int32_t top, std::int32_t right, std::int32_t bottom);
+  // Adds the rectangle of columns [RunStart, right) and rows [top, bottom)
+  // to the shape.
+  void AddRun(std::int32_t RunStart, std::int32_t top, std::int32_t right, std::int32_t bottom);
 
   platform::Hrgn ShapeRgn = 0;
   platform::Hrgn RunRgn = 0;

@@ -37,6 +37,68 @@ TEST(Val, ANumberBeyondA64BitFloatFails) {
   EXPECT_DOUBLE_EQ(platform::Val("-1e39"), -1e39);  // fine as a 64-bit float
 }
 
+// The edges of a 64-bit float's range, read exactly as before: the nearest
+// float to the last bit and the sign of a zero; a number too small reads as
+// zero, one too large fails, whichever way its digits and exponent put it.
+// In WholeNumber, anything below the normal range is out of range.
+TEST(Val, TheEdgesOfTheRange) {
+  constexpr double kFails = std::numeric_limits<double>::quiet_NaN();
+  const double largest = std::numeric_limits<double>::max();
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  const struct {
+    const char* text;
+    double val;  // kFails: Val fails
+    std::optional<double> whole;
+  } cases[] = {
+      {"1.7976931348623158e308", largest, largest},
+      {"1.7976931348623159e308", kFails, std::nullopt},
+      {"-1.7976931348623159e308", kFails, std::nullopt},
+      {"123456e305", kFails, std::nullopt},
+      {"1e99999999999999999999", kFails, std::nullopt},
+      {"0.0001e310", 1e306, 1e306},
+      {"0.00001e309", 1e304, 1e304},
+      {"1e-310", 1e-310, std::nullopt},
+      {"-4.9e-324", -smallest, std::nullopt},
+      {"2.5e-324", smallest, std::nullopt},
+      {"2.4e-324", 0.0, std::nullopt},
+      {"1e-999", 0.0, std::nullopt},
+      {"-1e-999", -0.0, std::nullopt},
+      {"1000e-327", 0.0, std::nullopt},
+      {"0.001e-321", 0.0, std::nullopt},
+      {"1e-99999999999999999999", 0.0, std::nullopt},
+      {"0e99999999999999999999", 0.0, 0.0},
+      {"-0", -0.0, -0.0},
+      {"-0.0e5", -0.0, -0.0},
+      {"9007199254740993", 9007199254740992.0, 9007199254740992.0},  // a tie: to the even
+      {"123456789012345678901234567890", 1.2345678901234568e29, 1.2345678901234568e29},
+      {"1e23", 1e23, 1e23},
+      {"+1e+2", 100, std::nullopt},
+      {"  -  1 . 5 e - 1 x", -0.15, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    if (std::isnan(c.val)) {
+      EXPECT_THROW(platform::Val(c.text), Failure) << c.text;
+    } else {
+      const double value = platform::Val(c.text);
+      EXPECT_EQ(value, c.val) << c.text;
+      EXPECT_EQ(std::signbit(value), std::signbit(c.val)) << c.text;
+    }
+    const std::optional<double> whole = platform::WholeNumber(c.text);
+    EXPECT_EQ(whole, c.whole) << c.text;
+    if (whole && c.whole) {
+      EXPECT_EQ(std::signbit(*whole), std::signbit(*c.whole)) << c.text;
+    }
+  }
+  // Digits and exponent pulling apart: the digits decide.
+  const std::string zeros(400, '0');
+  EXPECT_THROW(platform::Val("1" + zeros), Failure);
+  EXPECT_THROW(platform::Val("1" + zeros + "e-50"), Failure);
+  EXPECT_EQ(platform::Val("1" + zeros + "e-399"), 10);
+  EXPECT_EQ(platform::Val("0." + zeros + "1e50"), 0.0);
+  EXPECT_TRUE(std::signbit(platform::Val("-0." + zeros + "1")));
+  EXPECT_EQ(platform::Val("0." + zeros + "1e400"), 0.1);
+}
+
 TEST(WholeNumber, TheWholeTextOrNothing) {
   const struct {
     const char* text;
@@ -107,11 +169,48 @@ TEST(SingleToText, WholeNumbersAsDigitsOthersReadBackExactly) {
   }
 }
 
-// The program writes numbers without the C++ library's formatter (which
-// would bring in the maths library), in exactly its shortest form: settings
-// files written before read the same. Every kind of float: random bit
-// patterns, and each power of ten's neighbours, where plain and exponent
-// forms change places.
+// Texts as settings files hold them: whole numbers as digits up to 1e15,
+// beyond it with an exponent; plain and exponent forms where they change
+// places (plain when both are as long); the smallest and largest floats.
+TEST(SingleToText, TheSameTextsAsSettingsFilesHold) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float in;
+    const char* text;
+  } cases[] = {
+      {0.001F, "0.001"},
+      {1e-4F, "1e-04"},
+      {1e-05F, "1e-05"},
+      {1e-7F, "1e-07"},
+      {0.5F, "0.5"},
+      {0.3F, "0.3"},
+      {-1.5e-10F, "-1.5e-10"},
+      {1.0000001F, "1.0000001"},
+      {999999.94F, "999999.94"},
+      {1234567.9F, "1234567.9"},
+      {16777216.F, "16777216"},
+      {849999999008768.F, "849999999008768"},
+      {100000000376832.F, "100000000376832"},
+      {1e15F, "1e+15"},
+      {1.5e15F, "1.5e+15"},
+      {1e20F, "1e+20"},
+      {1e21F, "1e+21"},
+      {std::numeric_limits<float>::max(), "3.4028235e+38"},
+      {std::numeric_limits<float>::min(), "1.1754944e-38"},
+      {std::numeric_limits<float>::denorm_min(), "1e-45"},
+      {-0.0F, "0"},
+      {kInf, "inf"},
+      {-kInf, "-inf"},
+      {kNan, "nan"},
+      {-kNan, "-nan"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::SingleToText(c.in), c.text) << c.text;
+}
+
+// Every float that is not a whole number below 1e15 in the C++ library's
+// shortest form, the rest as digits: random bit patterns, and each power of
+// ten's neighbours, where plain and exponent forms change places.
 TEST(SingleToText, SameTextAsTheShortestStandardForm) {
   const auto standard = [](float f) {
     char buffer[64];
