@@ -66,4 +66,16 @@ void SetInitialState(Display* display, Window window, const Atoms& atoms, bool t
 // Asks the window manager to keep a mapped window above others.
 void RequestAbove(Display* display, Window root, Window window, const Atoms& atoms);
 
+// A window no window manager has (the last one ended or let it go): the
+// state it asked for at the start, written again, for the next manager to
+// read. A manager that ends may have left its own view of the window there
+// (openbox keeps "on every workspace" in _NET_WM_DESKTOP alone, and xfwm4
+// reads that without the sticky state as the last workspace).
+void SetUnmanagedState(Display* display, Window window, const Atoms& atoms, bool taskbarButton);
+
+// Asks a window manager that has just taken the window over for what it
+// asked for at the start: on every workspace, above, off the taskbar.
+void RestateToManager(Display* display, Window root, Window window, const Atoms& atoms,
+                      bool taskbarButton);
+
 }  // namespace platform::x11

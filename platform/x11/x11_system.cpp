@@ -355,6 +355,8 @@ void X11System::AskToMap(FormWindow& window) {
 void X11System::Mapped(FormWindow& window) {
   if (window.mapped) return;
   window.mapped = true;
+  if (window.placedOnce) return;
+  window.placedOnce = true;
   // Window managers place a new window by their own rules: some off by the
   // frame they would have drawn, some after mapping it, some under a bar,
   // some with a border of their own. Now that it is theirs, ask once more
@@ -366,6 +368,33 @@ void X11System::Mapped(FormWindow& window) {
   changes.y = window.askedPosition.y + origin.top;
   changes.border_width = 0;
   XConfigureWindow(display_, window.id, CWX | CWY | CWBorderWidth, &changes);
+}
+
+void X11System::Reparented(const XReparentEvent& event) {
+  FormWindow* form = Find(static_cast<Hwnd>(event.window));
+  if (form == nullptr) return;
+  const bool toRoot = event.parent == root_;
+  if (toRoot && form->reparented) {
+    // Its window manager let it go: it ended, or another replaces it. Until
+    // the next one takes it, nobody keeps it above, and the next one reads
+    // what the window says of itself.
+    form->managed = false;
+    form->unmanagedAt = POINT{event.x, event.y};
+    SetUnmanagedState(display_, form->id, atoms_, form->design.taskbarButton);
+  } else if (!toRoot && form->unmanagedAt) {
+    // A new manager has it: it is asked again for what the window wants,
+    // and for the window's place and no border, once; where it puts the
+    // window by its own rules, the window goes back.
+    RestateToManager(display_, root_, form->id, atoms_, form->design.taskbarButton);
+    XWindowChanges changes{};
+    changes.x = form->unmanagedAt->x;
+    changes.y = form->unmanagedAt->y;
+    changes.border_width = 0;
+    XConfigureWindow(display_, form->id, CWX | CWY | CWBorderWidth, &changes);
+    form->unmanagedAt.reset();
+  }
+  form->reparented = !toRoot;
+  form->rootPosition.reset();
 }
 
 void X11System::PropertyChanged(const XPropertyEvent& event) {
@@ -566,9 +595,14 @@ void X11System::Handle(XEvent& event) {
       Configured(event.xconfigure);
       break;
     case ReparentNotify:
-      if (FormWindow* form = Find(static_cast<Hwnd>(event.xreparent.window))) {
-        form->reparented = event.xreparent.parent != root_;
-        form->rootPosition.reset();
+      Reparented(event.xreparent);
+      break;
+    case UnmapNotify:
+      // Not by the program, which never unmaps: a window manager that ended
+      // or one that hides it. Mapped again in a while (AskAgainToMap).
+      if (FormWindow* form = Find(static_cast<Hwnd>(event.xunmap.window))) {
+        form->mapped = false;
+        form->mapAskedAt = TimerSchedule::Clock::now();
       }
       break;
     case MapNotify:

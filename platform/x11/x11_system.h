@@ -88,6 +88,11 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
     std::optional<POINT> moveAsked;
     TimerSchedule::Clock::time_point moveAskedAt;
     bool reparented = false;
+    bool placedOnce = false;  // its first map asked for its place once
+    // Where it stood when a window manager let it go (the manager ended or
+    // was replaced), root pixels: the place it goes back to, once, when the
+    // next manager takes it.
+    std::optional<POINT> unmanagedAt;
     TimerSchedule::Clock::time_point mapAskedAt;
     std::unique_ptr<WindowImage> image;
   };
@@ -111,6 +116,7 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   void Configured(const XConfigureEvent& event);
   void AskToMap(FormWindow& window);
   void Mapped(FormWindow& window);
+  void Reparented(const XReparentEvent& event);
   void PropertyChanged(const XPropertyEvent& event);
   void KeepAbove(TimerSchedule::Clock::time_point now);
   void Handle(XEvent& event);

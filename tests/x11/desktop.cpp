@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -120,9 +121,13 @@ void Desktop::WaitUntilPainted() {
 }
 
 void Desktop::StartWindowManager() {
-  const std::vector<ManagerProgram> programs = ProgramsOf(manager_);
+  StartPrograms(manager_, false);
+}
+
+void Desktop::StartPrograms(WindowManager manager, bool replace) {
+  const std::vector<ManagerProgram> programs = ProgramsOf(manager);
   if (programs.empty()) return;
-  PrepareHome(manager_, folder_);
+  PrepareHome(manager, folder_);
   std::filesystem::create_directories(folder_ / "runtime");
   std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all);
   // Everything it reads and writes stays in its home; no accessibility bus.
@@ -136,25 +141,84 @@ void Desktop::StartWindowManager() {
       "PATH=/usr/bin:/bin",
       "LANG=C.UTF-8",
       "NO_AT_BRIDGE=1"};
-  const std::string name = NameOf(manager_);
+  const std::string name = NameOf(manager);
+  const Atom selection = Intern("WM_S0");
   for (std::size_t i = 0; i < programs.size(); ++i) {
-    const ManagerProgram& program = programs[i];
+    ManagerProgram program = programs[i];
+    const Window before = XGetSelectionOwner(x_->display, selection);
+    if (replace && program.managesWindows &&
+        std::find(program.argv.begin(), program.argv.end(), "--replace") == program.argv.end()) {
+      program.argv.emplace_back("--replace");
+    }
     windowManager_.emplace_back(
         ChildOptions{program.argv, environment, folder_.string(),
-                     (folder_ / ("manager-" + std::to_string(i) + ".log")).string()});
-    if (program.managesWindows) WaitUntilManaging(name);
+                     (folder_ / ("manager-" + std::to_string(logs_++) + ".log")).string()});
+    if (program.managesWindows) {
+      // The one it replaces is gone once another owns the manager's selection.
+      if (replace && !WaitUntil(
+                         [&] {
+                           const Window owner = XGetSelectionOwner(x_->display, selection);
+                           return owner != None && owner != before;
+                         },
+                         20s)) {
+        throw std::runtime_error(name + " did not take over" + ManagerLogs());
+      }
+      WaitUntilManaging(name, !replace);
+    }
     if (program.composites) {
-      const Atom selection = Intern("_NET_WM_CM_S0");
-      if (!WaitUntil([&] { return XGetSelectionOwner(x_->display, selection) != None; }, 20s)) {
+      const Atom compositing = Intern("_NET_WM_CM_S0");
+      if (!WaitUntil([&] { return XGetSelectionOwner(x_->display, compositing) != None; }, 20s)) {
         throw std::runtime_error(name + ": no compositor came up");
       }
     }
   }
 }
 
-void Desktop::WaitUntilManaging(const std::string& name) {
-  if (!WaitUntil([&] { return !Longs(x_->root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 20s)) {
-    throw std::runtime_error(name + " did not start");
+std::string Desktop::ManagerLogs() const {
+  std::string said = "; the managers said:";
+  for (int log = 0; std::filesystem::exists(folder_ / ("manager-" + std::to_string(log) + ".log"));
+       ++log) {
+    std::ifstream in(folder_ / ("manager-" + std::to_string(log) + ".log"));
+    said +=
+        "\n" + std::to_string(log) + ": " + std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  return said;
+}
+
+void Desktop::ReplaceWindowManager(WindowManager next) {
+  // Only the programs that manage windows go; a compositor of its own stays.
+  StartPrograms(next, true);
+  manager_ = next;
+  // The replaced one has ended by now; reaped here.
+  for (auto it = windowManager_.begin(); it != windowManager_.end();) {
+    it = it->ExitCode() ? windowManager_.erase(it) : std::next(it);
+  }
+}
+
+void Desktop::KillWindowManager() {
+  // As a crash ends it: at once, with everything it started.
+  for (Child& program : windowManager_) ::kill(-program.pid(), SIGKILL);
+  for (Child& program : windowManager_) program.WaitExit(10s);
+  windowManager_.clear();
+  const Atom selection = Intern("WM_S0");
+  if (!WaitUntil([&] { return XGetSelectionOwner(x_->display, selection) == None; }, 10s)) {
+    throw std::runtime_error("the window manager did not end");
+  }
+  manager_ = WindowManager::NoManager;
+}
+
+void Desktop::StartWindowManager(WindowManager manager) {
+  manager_ = manager;
+  StartPrograms(manager, false);
+}
+
+void Desktop::WaitUntilManaging(const std::string& name, bool announced) {
+  // One that replaces another may find its announcement removed by the one
+  // that leaves (mutter and marco remove it as they end): the window it
+  // manages tells then.
+  if (announced &&
+      !WaitUntil([&] { return !Longs(x_->root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 20s)) {
+    throw std::runtime_error(name + " did not start" + ManagerLogs());
   }
   // Some announce themselves before they handle requests, and a window mapped
   // in between stays unmapped for good. Wait until it manages a window of
@@ -174,7 +238,7 @@ void Desktop::WaitUntilManaging(const std::string& name) {
   }
   XDestroyWindow(x_->display, probe);
   XSync(x_->display, False);
-  if (!managed) throw std::runtime_error(name + " manages no window");
+  if (!managed) throw std::runtime_error(name + " manages no window" + ManagerLogs());
 }
 
 void Desktop::PaintBackground() {

@@ -154,6 +154,15 @@ class Desktop {
   // True when nobody holds the pointer: no grab, not even a press's own.
   bool PointerFree();
 
+  // Starts `next` in place of the running window manager, as its --replace
+  // does (through the manager's selection, WM_S0), and returns once it
+  // manages windows.
+  void ReplaceWindowManager(WindowManager next);
+  // Ends the window manager and what it started at once, as a crash does.
+  void KillWindowManager();
+  // Starts a window manager where none runs; returns once it manages windows.
+  void StartWindowManager(WindowManager manager);
+
   // Ends the X server under everyone's feet.
   void StopServer();
 
@@ -170,7 +179,10 @@ class Desktop {
   struct Connection;
   void StartServer(const DesktopOptions& options);
   void StartWindowManager();
-  void WaitUntilManaging(const std::string& name);
+  void StartPrograms(WindowManager manager, bool replace);
+  // What the window manager's programs wrote, for a failure's message.
+  std::string ManagerLogs() const;
+  void WaitUntilManaging(const std::string& name, bool announced);
   void PaintBackground();
   void WaitUntilPainted();
   void TearDown();
@@ -182,6 +194,7 @@ class Desktop {
   std::unique_ptr<test_fixture::Xvfb> server_;
   std::unique_ptr<test_fixture::XTestPointer> pointer_;
   std::vector<Child> windowManager_;
+  int logs_ = 0;  // the manager programs' logs so far, manager-N.log
   std::string displayName_;
   std::unique_ptr<Connection> x_;
   std::thread fakeManager_;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -350,6 +351,137 @@ std::vector<WindowManager> WithWorkspaces() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WorkspaceTest, ::testing::ValuesIn(WithWorkspaces()),
+                         [](const auto& param) { return NameOf(param.param); });
+
+// A desktop's window manager changes while the head runs: another replaces
+// it (its --replace, through the manager's selection), it crashes and comes
+// back at once, or it crashes and for a while there is none. The head stays
+// as it was, where it was, and still works.
+enum class Change { Replaced, Restarted, AWhileWithout };
+
+struct ManagerChange {
+  WindowManager from;
+  WindowManager to;
+  Change how;
+};
+
+void PrintTo(const ManagerChange& change, std::ostream* out) {
+  *out << NameOf(change.from) << " to " << NameOf(change.to);
+}
+
+std::string NameOf(const ManagerChange& change) {
+  const char* how = change.how == Change::Replaced    ? "_replaced_by_"
+                    : change.how == Change::Restarted ? "_crashed_then_"
+                                                      : "_crashed_none_then_";
+  return NameOf(change.from) + how + NameOf(change.to);
+}
+
+// The head, which should stand at `at`: shown, above a window opened over
+// it, frameless, cut to its outline, off the taskbar and on every
+// workspace.
+void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const std::string& when) {
+  SCOPED_TRACE(when);
+  EXPECT_TRUE(WaitUntil([&] { return desktop.Viewable(window); })) << "not on the screen";
+  EXPECT_TRUE(ComesTo(desktop, window, at));
+  const platform::Image shape = ExpectedShape();
+  const platform::RECT client{at.x, at.y, at.x + shape.width(), at.y + shape.height()};
+  EXPECT_EQ(Text(desktop.Rectangle(window)), Text(client));
+  EXPECT_EQ(Text(desktop.OuterRectangle(window)), Text(client)) << "a frame round it";
+  EXPECT_EQ(desktop.Shape(window, ShapeKind::Bounding).pixels(), shape.pixels())
+      << "not cut to its outline";
+  const auto nose = SolidPointWithin(at, client);
+  ASSERT_TRUE(nose.has_value());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); })) << "not shown";
+  if (desktop.manager() == WindowManager::NoManager) return;
+  const auto clients = desktop.WindowsOfClass("tobbelin");
+  EXPECT_EQ(clients.size(), 1u) << "the window manager does not manage it";
+  EXPECT_TRUE(desktop.HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"))
+      << "on the taskbar";
+  // A window that comes later, over the head, on another workspace and back.
+  const WindowId later = desktop.OpenWindow(at.x - 20, at.y - 20, 400, 300, kBlue, false);
+  desktop.MoveWindow(later, at.x - 20, at.y - 20);
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }))
+      << "a newer window covers the head";
+  for (const int workspace : {1, 0}) {
+    ASSERT_TRUE(desktop.SwitchToWorkspace(workspace)) << "no switch to workspace " << workspace;
+    EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }))
+        << "not on workspace " << workspace;
+  }
+  desktop.Close(later);
+}
+
+class ManagerChangeTest : public ::testing::TestWithParam<ManagerChange> {};
+
+TEST_P(ManagerChangeTest, TheHeadStaysAsItWasAndStillWorks) {
+  const ManagerChange change = GetParam();
+  Desktop desktop(Under(change.from));
+  Companion companion(&desktop);
+  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");  // (300, 200)
+  Child& run = companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  const platform::POINT place{300, 200};
+  ASSERT_TRUE(ComesTo(desktop, window, place));
+  Settle(desktop);
+
+  if (change.how == Change::Replaced) {
+    desktop.ReplaceWindowManager(change.to);
+  } else {
+    desktop.KillWindowManager();
+    if (change.how == Change::AWhileWithout) {
+      ExpectAsItWas(desktop, window, place, "with no window manager");
+      // Kept above by itself meanwhile.
+      const WindowId over = desktop.OpenWindow(place.x, place.y, 200, 200, kRed, false);
+      const auto nose = SolidPointWithin(place, {place.x, place.y, place.x + 200, place.y + 200});
+      ASSERT_TRUE(nose.has_value());
+      EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, place, *nose); }))
+          << "covered while there is no window manager";
+      desktop.Close(over);
+    }
+    desktop.StartWindowManager(change.to);
+  }
+  Settle(desktop);
+  ExpectAsItWas(desktop, window, place, "under " + NameOf(change.to));
+
+  desktop.Drag(place.x + kLeftEye.x, place.y + kLeftEye.y, 100, 60);
+  const platform::POINT moved{400, 260};
+  ASSERT_TRUE(ComesTo(desktop, window, moved)) << "not dragged";
+  desktop.MovePointer(moved.x + kLeftEye.x, moved.y + kLeftEye.y);
+  desktop.DoubleClick();
+  EXPECT_EQ(run.WaitExit(3s), 0) << "not ended by the double-click; output: " << companion.Output();
+  EXPECT_EQ(companion.Settings().value_or("(no file)"),
+            "[Ferrowind Tobbelin]\r\nTop=3900\r\nLeft=6000\r\n");
+  EXPECT_EQ(companion.Output(), "") << "said something";
+}
+
+// Every manager that can replace another replaces the one before it in a
+// ring, and itself. Those that cannot come after a crash, and are replaced
+// after one: fluxbox has no --replace, and awesome does not hold the
+// manager's selection on a fresh server (its owner stays None), so nobody
+// can replace it and its --replace finds nothing to take over.
+std::vector<ManagerChange> Changes() {
+  using W = WindowManager;
+  const std::vector<W> ring = {W::Openbox, W::Xfwm4,    W::IceWM,
+                               W::I3,      W::Metacity, W::Marco,
+                               W::Mutter,  W::KWin,     W::Xfwm4Compositing};
+  std::vector<ManagerChange> changes;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    changes.push_back({ring[i], ring[(i + 1) % ring.size()], Change::Replaced});
+    changes.push_back({ring[i], ring[i], Change::Replaced});
+  }
+  changes.push_back({W::OpenboxPicom, W::Xfwm4, Change::Replaced});
+  changes.push_back({W::Openbox, W::Openbox, Change::Restarted});
+  changes.push_back({W::Xfwm4, W::Openbox, Change::Restarted});
+  changes.push_back({W::KWin, W::Fluxbox, Change::Restarted});
+  changes.push_back({W::I3, W::Awesome, Change::Restarted});
+  changes.push_back({W::Awesome, W::Awesome, Change::Restarted});
+  changes.push_back({W::Awesome, W::Metacity, Change::AWhileWithout});
+  changes.push_back({W::Fluxbox, W::Mutter, Change::AWhileWithout});
+  changes.push_back({W::Openbox, W::Xfwm4, Change::AWhileWithout});
+  return changes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ManagerChangeTest, ::testing::ValuesIn(Changes()),
                          [](const auto& param) { return NameOf(param.param); });
 
 }  // namespace
