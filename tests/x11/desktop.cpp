@@ -195,6 +195,88 @@ void Desktop::ReplaceWindowManager(WindowManager next) {
   }
 }
 
+std::string Desktop::OnManagersBus(const std::vector<std::string>& argv) const {
+  // dbus-run-session gives the bus it makes to the one program it starts.
+  std::string bus;
+  for (const Child& program : windowManager_) {
+    const std::string task = "/proc/" + std::to_string(program.pid());
+    std::ifstream children(task + "/task/" + std::to_string(program.pid()) + "/children");
+    for (pid_t child = 0; children >> child;) {
+      std::ifstream environ("/proc/" + std::to_string(child) + "/environ");
+      for (std::string entry; std::getline(environ, entry, '\0');) {
+        if (entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) bus = entry;
+      }
+    }
+  }
+  if (bus.empty()) throw std::runtime_error(NameOf(manager_) + " has no session bus of its own");
+  const auto output = folder_ / "bus-command.log";
+  std::filesystem::remove(output);
+  const auto code = test_fixture::RunToEnd(
+      ChildOptions{
+          argv,
+          {"DISPLAY=" + displayName_, "HOME=" + folder_.string(), bus, "PATH=/usr/bin:/bin"},
+          folder_.string(),
+          output.string()},
+      10s);
+  std::ifstream in(output);
+  const std::string said((std::istreambuf_iterator<char>(in)), {});
+  if (code != 0) throw std::runtime_error(argv[0] + " failed: " + said);
+  return said;
+}
+
+void Desktop::SetCompositing(bool on) {
+  const Atom selection = Intern("_NET_WM_CM_S0");
+  const auto owned = [&] { return XGetSelectionOwner(x_->display, selection) != None; };
+  bool done = false;
+  switch (manager_) {
+    case WindowManager::OpenboxPicom:
+    case WindowManager::OpenboxPicomShadows: {
+      // picom ended, as a user ends it, and started again as it was.
+      const std::vector<ManagerProgram> programs = ProgramsOf(manager_);
+      if (!on) {
+        windowManager_.back().Stop();
+        windowManager_.pop_back();
+      } else {
+        windowManager_.emplace_back(ChildOptions{
+            programs.back().argv,
+            {"DISPLAY=" + displayName_, "HOME=" + folder_.string(), "PATH=/usr/bin:/bin"},
+            folder_.string(),
+            (folder_ / ("manager-" + std::to_string(logs_++) + ".log")).string()});
+      }
+      done = WaitUntil([&] { return owned() == on; }, 20s);
+      break;
+    }
+    case WindowManager::Xfwm4Compositing:
+      OnManagersBus({"/usr/bin/xfconf-query", "-c", "xfwm4", "-p", "/general/use_compositing", "-s",
+                     on ? "true" : "false"});
+      done = WaitUntil([&] { return owned() == on; }, 20s);
+      break;
+    case WindowManager::KWin: {
+      // KWin keeps the selection while suspended; it says whether it composites.
+      OnManagersBus({"/usr/bin/dbus-send", "--session", "--dest=org.kde.KWin", "--print-reply",
+                     "/Compositor",
+                     on ? "org.kde.kwin.Compositing.resume" : "org.kde.kwin.Compositing.suspend"});
+      const std::string want = on ? "boolean true" : "boolean false";
+      done = WaitUntil(
+          [&] {
+            return OnManagersBus({"/usr/bin/dbus-send", "--session", "--dest=org.kde.KWin",
+                                  "--print-reply", "/Compositor",
+                                  "org.freedesktop.DBus.Properties.Get",
+                                  "string:org.kde.kwin.Compositing", "string:active"})
+                       .find(want) != std::string::npos;
+          },
+          20s);
+      break;
+    }
+    default:
+      throw std::runtime_error(NameOf(manager_) + ": no compositor to switch");
+  }
+  if (!done) {
+    throw std::runtime_error(NameOf(manager_) + ": compositing not switched " +
+                             (on ? "on" : "off") + ManagerLogs());
+  }
+}
+
 void Desktop::KillWindowManager() {
   // As a crash ends it: at once, with everything it started.
   for (Child& program : windowManager_) ::kill(-program.pid(), SIGKILL);

@@ -163,6 +163,12 @@ class Desktop {
   // Starts a window manager where none runs; returns once it manages windows.
   void StartWindowManager(WindowManager manager);
 
+  // Switches the desktop's compositor off or on while it runs, as a user or
+  // a game does: picom ended and started again, xfwm4's compositing setting
+  // changed, KWin's compositing suspended and resumed over its session bus.
+  // Returns once the compositor says it is so.
+  void SetCompositing(bool on);
+
   // Ends the X server under everyone's feet.
   void StopServer();
 
@@ -180,6 +186,9 @@ class Desktop {
   void StartServer(const DesktopOptions& options);
   void StartWindowManager();
   void StartPrograms(WindowManager manager, bool replace);
+  // Runs a command on the session bus the window manager was given; what it
+  // wrote. Raises std::runtime_error when it fails.
+  std::string OnManagersBus(const std::vector<std::string>& argv) const;
   // What the window manager's programs wrote, for a failure's message.
   std::string ManagerLogs() const;
   void WaitUntilManaging(const std::string& name, bool announced);

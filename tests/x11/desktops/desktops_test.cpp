@@ -484,5 +484,129 @@ std::vector<ManagerChange> Changes() {
 INSTANTIATE_TEST_SUITE_P(Desktops, ManagerChangeTest, ::testing::ValuesIn(Changes()),
                          [](const auto& param) { return NameOf(param.param); });
 
+// A compositor switched off and on while the head runs (picom ended and
+// started again, xfwm4's compositing turned off and on): each time, nothing
+// is drawn round it, its see-through parts show what lies behind, also a
+// window that comes later, and the eyes follow the pointer. KWin's
+// compositing suspended and resumed is not among them: after the resume
+// KWin shows black where the head is until the head draws again (see the
+// README, Platforms).
+class CompositingTest : public ::testing::TestWithParam<WindowManager> {};
+
+// A see-through point of the head, which stands at `head`, inside `area`
+// and away from the outline (a compositor may blend an edge).
+std::optional<platform::POINT> SeeThroughPointWithin(platform::POINT head,
+                                                     const platform::RECT& area) {
+  const platform::Image shape = ExpectedShape();
+  for (int y = 2; y < shape.height() - 2; y += 3) {
+    for (int x = 2; x < shape.width() - 2; x += 3) {
+      const platform::POINT p{head.x + x, head.y + y};
+      bool clear = Inside(p, area);
+      for (int dy = -2; dy <= 2 && clear; ++dy) {
+        for (int dx = -2; dx <= 2 && clear; ++dx) clear = shape.at(x + dx, y + dy) == 0;
+      }
+      if (clear) return p;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST_P(CompositingTest, SwitchedOffAndOnTheHeadShowsAsBefore) {
+  Desktop desktop(Under(GetParam()));
+  const platform::POINT place{300, 200};
+  const platform::Image& picture = Picture();
+  const platform::Image shape = ExpectedShape();
+  constexpr int kMargin = 40;
+  constexpr int kDither = 2;
+  const platform::RECT area{place.x - kMargin, place.y - kMargin,
+                            place.x + picture.width() + kMargin,
+                            place.y + picture.height() + kMargin};
+  const auto shoot = [&] {
+    return desktop.Screenshot(area.left, area.top, area.right - area.left, area.bottom - area.top);
+  };
+  // What the bare desktop shows far from the head: a compositor may paint
+  // it otherwise than the server does (KWin black).
+  const auto bare = [&] { return desktop.PixelAt(1900, 1060); };
+
+  Companion companion(&desktop);
+  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");
+  companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(ComesTo(desktop, window, place));
+
+  int wrong = 0;
+  std::string example;  // the first pixel that differs
+  const auto asBefore = [&] {
+    const platform::Colour desktopColour = bare();
+    const platform::Image now = shoot();
+    wrong = 0;
+    example.clear();
+    for (int y = 0; y < now.height(); ++y) {
+      for (int x = 0; x < now.width(); ++x) {
+        const int px = x - kMargin;
+        const int py = y - kMargin;
+        const bool onHead = px >= 0 && py >= 0 && px < shape.width() && py < shape.height() &&
+                            shape.at(px, py) != 0;
+        if (onHead && UnderAnEye(px, py)) continue;
+        const platform::Colour want = onHead ? picture.at(px, py) : desktopColour;
+        const platform::Colour seen = now.at(x, y);
+        const int off = std::max({std::abs(platform::Red(seen) - platform::Red(want)),
+                                  std::abs(platform::Green(seen) - platform::Green(want)),
+                                  std::abs(platform::Blue(seen) - platform::Blue(want))});
+        if (off <= kDither) continue;
+        if (wrong++ == 0) {
+          example = "at " + Text(platform::POINT{area.left + x, area.top + y}) + " " +
+                    std::to_string(seen) + " for " + std::to_string(want);
+        }
+      }
+    }
+    return wrong == 0;
+  };
+  ASSERT_TRUE(WaitUntil(asBefore)) << wrong << " pixels differ at the start";
+
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "compositing on again" : "compositing off");
+    desktop.SetCompositing(on);
+    EXPECT_TRUE(WaitUntil(asBefore))
+        << wrong << " pixels differ from the head on the desktop, first " << example;
+
+    // A window that comes later, behind the head's see-through parts.
+    const WindowId later = desktop.OpenWindow(place.x + 150, place.y - 10, 200, 120, kBlue, false);
+    desktop.MoveWindow(later, place.x + 150, place.y - 10);
+    const auto through = SeeThroughPointWithin(place, desktop.Rectangle(later));
+    ASSERT_TRUE(through.has_value()) << "the window lies at " << Text(desktop.Rectangle(later));
+    EXPECT_TRUE(WaitUntil([&] { return desktop.PixelAt(through->x, through->y) == kBlue; }))
+        << "the see-through parts do not show a window that came later, at " << Text(*through);
+    const auto nose = SolidPointWithin(place, desktop.Rectangle(later));
+    ASSERT_TRUE(nose.has_value());
+    EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, place, *nose); }))
+        << "the later window covers the head";
+    desktop.Close(later);
+
+    for (const int side : {-1, 1}) {
+      desktop.MovePointer(place.x + 138 + side * 500, place.y + 68);
+      for (const platform::POINT centre : {watcher::kLeftEyeCentre, watcher::kRightEyeCentre}) {
+        Offset seen{};
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+              seen = PupilOffset(desktop, {place.x + centre.x, place.y + centre.y});
+              return seen.x * side > 3.0 && seen.x * side < 4.5 && std::abs(seen.y) < 1.0;
+            },
+            2s))
+            << "pointer " << (side < 0 ? "left" : "right") << ": pupil at " << seen.x << ","
+            << seen.y;
+      }
+    }
+  }
+  EXPECT_EQ(companion.Output(), "") << "said something";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, CompositingTest,
+                         ::testing::Values(WindowManager::OpenboxPicom,
+                                           WindowManager::OpenboxPicomShadows,
+                                           WindowManager::Xfwm4Compositing),
+                         [](const auto& param) { return NameOf(param.param); });
+
 }  // namespace
 }  // namespace tobbelin_x11
