@@ -184,6 +184,19 @@ void X11System::WatchMonitors() {
   primary_.reset();
 }
 
+void X11System::MonitorsChanged() {
+  primary_.reset();
+  // The window stays where it is on the screen, whatever a window manager
+  // makes of the new monitors.
+  const auto until = TimerSchedule::Clock::now() + kMoveSettles;
+  for (auto& entry : windows_) {
+    FormWindow& form = entry.second;
+    if (!form.mapped || move_) continue;
+    form.keptAt = RootPosition(form);
+    form.keptUntil = until;
+  }
+}
+
 int X11System::ScreenWidthPixels() {
   const RECT area = Primary();
   return area.right - area.left;
@@ -312,6 +325,14 @@ void X11System::Configured(const XConfigureEvent& event) {
   // server's are relative to the frame: the position is unknown then.
   if (event.send_event || !form->reparented) {
     form->rootPosition = POINT{event.x, event.y};
+    if (form->keptAt && !move_ && !form->moveAsked &&
+        TimerSchedule::Clock::now() < form->keptUntil &&
+        (form->keptAt->x != event.x || form->keptAt->y != event.y)) {
+      const POINT back = *form->keptAt;
+      form->keptAt.reset();
+      AskToMove(*form, back);
+      return;
+    }
     // Only the last place asked for ends the wait: an event for an earlier
     // one belongs to an earlier move, and the last one is still to come.
     if (form->moveAsked && form->moveAsked->x == event.x && form->moveAsked->y == event.y)
@@ -569,6 +590,10 @@ void X11System::OnPress(const XButtonEvent& press) {
   // Close enough for a double-click: the same distance on every screen.
   const POINT at = scale_.ToPixels(POINT{press.x_root, press.y_root});
   if (clicks_.Press(button, static_cast<std::uint32_t>(press.time), at.x, at.y)) {
+    // The place it stores counts from the primary monitor as it is now.
+    // Monitors set by hand (xrandr --setmonitor) change with no event, so
+    // they are asked again here, once, rather than every tick.
+    primary_.reset();
     sink_->OnDblClick(hwnd);
     return;
   }
@@ -667,7 +692,7 @@ void X11System::Handle(XEvent& event) {
       if (randrEventBase_ >= 0 && (event.type == randrEventBase_ + RRScreenChangeNotify ||
                                    event.type == randrEventBase_ + RRNotify)) {
         XRRUpdateConfiguration(&event);
-        primary_.reset();
+        MonitorsChanged();
       }
       break;
   }

@@ -93,6 +93,11 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
     // was replaced), root pixels: the place it goes back to, once, when the
     // next manager takes it.
     std::optional<POINT> unmanagedAt;
+    // Where it stood when the monitors changed, root pixels, for a while:
+    // a window manager that moves it then (openbox keeps windows on the
+    // monitor of the same number) is undone, once.
+    std::optional<POINT> keptAt;
+    TimerSchedule::Clock::time_point keptUntil;
     TimerSchedule::Clock::time_point mapAskedAt;
     std::unique_ptr<WindowImage> image;
   };
@@ -117,6 +122,7 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   void AskToMap(FormWindow& window);
   void Mapped(FormWindow& window);
   void Reparented(const XReparentEvent& event);
+  void MonitorsChanged();
   void PropertyChanged(const XPropertyEvent& event);
   void KeepAbove(TimerSchedule::Clock::time_point now);
   void Handle(XEvent& event);

@@ -377,6 +377,21 @@ void Desktop::StartServer(const DesktopOptions& options) {
   pointer_ = std::make_unique<test_fixture::XTestPointer>(x_->display);
 }
 
+void Desktop::ChangeMonitors(const std::vector<MonitorLayout>& monitors) {
+  // In one step, as a monitor plugged in is: a window manager that looks in
+  // between would see the screen half set up and move windows off it.
+  XGrabServer(x_->display);
+  int count = 0;
+  XRRMonitorInfo* old = XRRGetMonitors(x_->display, x_->root, False, &count);
+  for (int i = 0; i < count; ++i) {
+    if (old[i].automatic == 0) XRRDeleteMonitor(x_->display, x_->root, old[i].name);
+  }
+  XRRFreeMonitors(old);
+  SetMonitors(monitors);
+  XUngrabServer(x_->display);
+  XSync(x_->display, False);
+}
+
 void Desktop::SetMonitors(const std::vector<MonitorLayout>& monitors) {
   XRRScreenResources* resources = XRRGetScreenResources(x_->display, x_->root);
   const RROutput output = resources->noutput > 0 ? resources->outputs[0] : 0;

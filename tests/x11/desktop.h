@@ -64,6 +64,9 @@ class Desktop {
   WindowManager manager() const { return manager_; }
   // A folder the desktop's programs may write in (the window manager's home).
   const std::filesystem::path& folder() const { return folder_; }
+  // Splits the screen into these monitors anew while it runs, as plugging,
+  // unplugging and rearranging monitors does (RandR's monitors).
+  void ChangeMonitors(const std::vector<MonitorLayout>& monitors);
   // Merges X resources ("Xft.dpi: 192") into the root window's database with
   // xrdb, as a desktop does at login. Raises std::runtime_error when xrdb
   // fails.
