@@ -22,8 +22,9 @@ test_packages=(
   xfwm4 fluxbox icewm i3-wm awesome metacity marco mate-settings-daemon-common mutter
   kwin-x11 picom dbus-daemon
   # The benchmarks (strace counts system calls, X-Resource names the process of an X
-  # connection) and scripts/first-run-time.sh (debootstrap).
-  libbenchmark-dev libxres-dev strace debootstrap
+  # connection, libfaketime speeds up the long run's clock) and
+  # scripts/first-run-time.sh (debootstrap).
+  libbenchmark-dev libxres-dev strace libfaketime debootstrap
   g++-mingw-w64-x86-64 wine wine64
   # The Wayland tests: headless GNOME Shell and KWin with XWayland, a native
   # GTK 4 window, the pointer moved through their own remote input, their
