@@ -48,12 +48,14 @@ void SetIcon(Display* display, Window window, const Atoms& atoms,
 
 Atoms InternAtoms(Display* display) {
   Atoms atoms;
-  constexpr std::size_t kCount = 21;
+  constexpr std::size_t kCount = 23;
   const std::array<std::pair<const char*, Atom*>, kCount> table = {{
       {"WM_PROTOCOLS", &atoms.wmProtocols},
       {"WM_DELETE_WINDOW", &atoms.wmDeleteWindow},
       {"WM_TAKE_FOCUS", &atoms.wmTakeFocus},
       {"WM_STATE", &atoms.wmState},
+      {"MANAGER", &atoms.manager},
+      {"WM_S0", &atoms.wmS0},
       {"_NET_SUPPORTING_WM_CHECK", &atoms.netSupportingWmCheck},
       {"_NET_WM_STATE", &atoms.netWmState},
       {"_NET_WM_STATE_ABOVE", &atoms.netWmStateAbove},

@@ -19,6 +19,8 @@ struct Atoms {
   Atom wmDeleteWindow = 0;
   Atom wmTakeFocus = 0;
   Atom wmState = 0;
+  Atom manager = 0;  // a new owner of a manager selection says so to the root
+  Atom wmS0 = 0;     // the window manager's selection of screen 0
   Atom netSupportingWmCheck = 0;
   Atom netWmState = 0;
   Atom netWmStateAbove = 0;

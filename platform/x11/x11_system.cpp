@@ -73,6 +73,10 @@ constexpr auto kMoveSettles = std::chrono::seconds(1);
 // Without a window manager the program itself keeps its window above; two
 // such programs would raise in turns, so not more often than this.
 constexpr auto kRaiseInterval = std::chrono::milliseconds(100);
+// How long a window manager may take to act on a change of the desktop: to
+// take the window over once it has come (frame it, set its state), or to
+// move windows once the monitors changed.
+constexpr auto kManagerSettles = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -188,11 +192,19 @@ void X11System::MonitorsChanged() {
   primary_.reset();
   // The window stays where it is on the screen, whatever a window manager
   // makes of the new monitors.
-  const auto until = TimerSchedule::Clock::now() + kMoveSettles;
+  // Where the events said it stood before: the server may already know of a
+  // move the manager made (its event still to come), and that is not the place.
+  const auto until = TimerSchedule::Clock::now() + kManagerSettles;
   for (auto& entry : windows_) {
     FormWindow& form = entry.second;
     if (!form.mapped || move_) continue;
-    form.keptAt = RootPosition(form);
+    // Within a burst of changes the place first kept holds; else where a
+    // move of ours sends it, or where the events said it stood.
+    if (!form.keptAt || TimerSchedule::Clock::now() >= form.keptUntil) {
+      form.keptAt = form.moveAsked      ? *form.moveAsked
+                    : form.toldPosition ? *form.toldPosition
+                                        : RootPosition(form);
+    }
     form.keptUntil = until;
   }
 }
@@ -325,6 +337,7 @@ void X11System::Configured(const XConfigureEvent& event) {
   // server's are relative to the frame: the position is unknown then.
   if (event.send_event || !form->reparented) {
     form->rootPosition = POINT{event.x, event.y};
+    form->toldPosition = form->rootPosition;
     if (form->keptAt && !move_ && !form->moveAsked &&
         TimerSchedule::Clock::now() < form->keptUntil &&
         (form->keptAt->x != event.x || form->keptAt->y != event.y)) {
@@ -401,21 +414,57 @@ void X11System::Reparented(const XReparentEvent& event) {
     // what the window says of itself.
     form->managed = false;
     form->unmanagedAt = POINT{event.x, event.y};
+    form->toldPosition = form->unmanagedAt;
+    form->restateUntil = TimerSchedule::Clock::time_point::max();
+    form->placeRestored = false;
     SetUnmanagedState(display_, form->id, atoms_, form->design.taskbarButton);
-  } else if (!toRoot && form->unmanagedAt) {
-    // A new manager has it: it is asked again for what the window wants,
-    // and for the window's place and no border, once; where it puts the
-    // window by its own rules, the window goes back.
-    RestateToManager(display_, root_, form->id, atoms_, form->design.taskbarButton);
-    XWindowChanges changes{};
-    changes.x = form->unmanagedAt->x;
-    changes.y = form->unmanagedAt->y;
-    changes.border_width = 0;
-    XConfigureWindow(display_, form->id, CWX | CWY | CWBorderWidth, &changes);
-    form->unmanagedAt.reset();
+  } else if (!toRoot) {
+    Restate(*form);
   }
   form->reparented = !toRoot;
   form->rootPosition.reset();
+}
+
+void X11System::ManagerCame() {
+  // A new window manager took over (the old one may not have framed the
+  // window, and then says nothing to it as it goes): once it has the
+  // window, it is told what the window wants.
+  const auto now = TimerSchedule::Clock::now();
+  for (auto& entry : windows_) {
+    FormWindow& form = entry.second;
+    if (!form.mapAsked) continue;
+    if (!form.unmanagedAt) {
+      form.unmanagedAt = form.toldPosition ? *form.toldPosition : RootPosition(form);
+      form.placeRestored = false;
+    }
+    form.restateUntil = now + kManagerSettles;
+  }
+}
+
+void X11System::Restate(FormWindow& window) {
+  // Only for a manager that has just taken the window over: asked again
+  // for what the window wants, and for its place and no border; where it
+  // puts the window by its own rules, the window goes back.
+  if (!window.unmanagedAt) return;
+  const auto now = TimerSchedule::Clock::now();
+  if (now >= window.restateUntil) {
+    window.unmanagedAt.reset();
+    return;
+  }
+  // A manager frames a window and then sets its state (or the other way
+  // round): both steps, while it settles, get the same answer.
+  if (window.restateUntil == TimerSchedule::Clock::time_point::max()) {
+    window.restateUntil = now + kManagerSettles;
+  }
+  RestateToManager(display_, root_, window.id, atoms_, window.design.taskbarButton);
+  // The place once: a drag since has the last word.
+  if (window.placeRestored || move_) return;
+  window.placeRestored = true;
+  XWindowChanges changes{};
+  changes.x = window.unmanagedAt->x;
+  changes.y = window.unmanagedAt->y;
+  changes.border_width = 0;
+  XConfigureWindow(display_, window.id, CWX | CWY | CWBorderWidth, &changes);
 }
 
 void X11System::PropertyChanged(const XPropertyEvent& event) {
@@ -423,6 +472,7 @@ void X11System::PropertyChanged(const XPropertyEvent& event) {
   // A window manager sets WM_STATE on the windows it manages.
   if (FormWindow* form = Find(static_cast<Hwnd>(event.window))) {
     form->managed = event.state == PropertyNewValue;
+    if (form->managed) Restate(*form);
   }
 }
 
@@ -549,6 +599,9 @@ void X11System::BeginMove(Hwnd window) {
     return;
   }
   move_ = Move{form->id, pressRoot_.value_or(now), RootPosition(*form)};
+  // The user places it now: no place of before is asked for again.
+  form->placeRestored = true;
+  form->keptAt.reset();
   Follow(now.x, now.y);
 }
 
@@ -679,6 +732,11 @@ void X11System::Handle(XEvent& event) {
       Destroyed(event.xdestroywindow.window);
       break;
     case ClientMessage:
+      if (event.xclient.window == root_ && event.xclient.message_type == atoms_.manager &&
+          static_cast<Atom>(event.xclient.data.l[1]) == atoms_.wmS0 && screen_ == 0) {
+        ManagerCame();
+        break;
+      }
       // WM_TAKE_FOCUS goes unanswered: the window takes no focus.
       // Closed by the window manager: the window goes, as if destroyed from
       // outside; what follows is the form runtime's to decide.
@@ -704,6 +762,8 @@ int X11System::RunMessageLoop() {
   }
   // The map went out first: RandR's library waits four times for the server.
   if (!watchingMonitors_) WatchMonitors();
+  // A new window manager says so to the root (the ICCCM's MANAGER message).
+  XSelectInput(display_, root_, StructureNotifyMask);
   const int fd = XConnectionNumber(display_);
   // The request after the last that went out.
   unsigned long unsent = 0;

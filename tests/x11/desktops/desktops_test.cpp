@@ -379,7 +379,11 @@ std::string NameOf(const ManagerChange& change) {
 // The head, which should stand at `at`: shown, above a window opened over
 // it, frameless, cut to its outline, off the taskbar and on every
 // workspace.
-void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const std::string& when) {
+// metacity and marco that replace KWin switch no workspace on request,
+// whichever window asks: there the head's own state must say it is on
+// every workspace.
+void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const std::string& when,
+                   bool switchesWorkspaces = true) {
   SCOPED_TRACE(when);
   EXPECT_TRUE(WaitUntil([&] { return desktop.Viewable(window); })) << "not on the screen";
   EXPECT_TRUE(ComesTo(desktop, window, at));
@@ -402,10 +406,17 @@ void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const 
   desktop.MoveWindow(later, at.x - 20, at.y - 20);
   EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }))
       << "a newer window covers the head";
-  for (const int workspace : {1, 0}) {
-    ASSERT_TRUE(desktop.SwitchToWorkspace(workspace)) << "no switch to workspace " << workspace;
-    EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }))
-        << "not on workspace " << workspace;
+  if (switchesWorkspaces) {
+    for (const int workspace : {1, 0}) {
+      EXPECT_TRUE(desktop.SwitchToWorkspace(workspace)) << "no switch to workspace " << workspace;
+      EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }))
+          << "not on workspace " << workspace;
+    }
+  } else {
+    const auto desktopOf = desktop.Longs(window, "_NET_WM_DESKTOP");
+    EXPECT_TRUE(desktop.HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_STICKY") &&
+                desktopOf.size() == 1 && (desktopOf[0] & 0xFFFFFFFFL) == 0xFFFFFFFFL)
+        << "not on every workspace";
   }
   desktop.Close(later);
 }
@@ -441,7 +452,10 @@ TEST_P(ManagerChangeTest, TheHeadStaysAsItWasAndStillWorks) {
     desktop.StartWindowManager(change.to);
   }
   Settle(desktop);
-  ExpectAsItWas(desktop, window, place, "under " + NameOf(change.to));
+  const bool switchesWorkspaces =
+      !(change.from == WindowManager::KWin &&
+        (change.to == WindowManager::Metacity || change.to == WindowManager::Marco));
+  ExpectAsItWas(desktop, window, place, "under " + NameOf(change.to), switchesWorkspaces);
 
   desktop.Drag(place.x + kLeftEye.x, place.y + kLeftEye.y, 100, 60);
   const platform::POINT moved{400, 260};
@@ -454,20 +468,19 @@ TEST_P(ManagerChangeTest, TheHeadStaysAsItWasAndStillWorks) {
   EXPECT_EQ(companion.Output(), "") << "said something";
 }
 
-// Every manager that can replace another replaces the one before it in a
-// ring, and itself. Those that cannot come after a crash, and are replaced
-// after one: fluxbox has no --replace, and awesome does not hold the
-// manager's selection on a fresh server (its owner stays None), so nobody
-// can replace it and its --replace finds nothing to take over.
+// Every manager that can replace another replaces every one of them, itself
+// included. Those that cannot come after a crash, and are replaced after
+// one: fluxbox has no --replace, and awesome does not hold the manager's
+// selection on a fresh server (its owner stays None), so nobody can replace
+// it and its --replace finds nothing to take over.
 std::vector<ManagerChange> Changes() {
   using W = WindowManager;
-  const std::vector<W> ring = {W::Openbox, W::Xfwm4,    W::IceWM,
-                               W::I3,      W::Metacity, W::Marco,
-                               W::Mutter,  W::KWin,     W::Xfwm4Compositing};
+  const std::vector<W> replacing = {W::Openbox, W::Xfwm4,    W::IceWM,
+                                    W::I3,      W::Metacity, W::Marco,
+                                    W::Mutter,  W::KWin,     W::Xfwm4Compositing};
   std::vector<ManagerChange> changes;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    changes.push_back({ring[i], ring[(i + 1) % ring.size()], Change::Replaced});
-    changes.push_back({ring[i], ring[i], Change::Replaced});
+  for (const W from : replacing) {
+    for (const W to : replacing) changes.push_back({from, to, Change::Replaced});
   }
   changes.push_back({W::OpenboxPicom, W::Xfwm4, Change::Replaced});
   changes.push_back({W::Openbox, W::Openbox, Change::Restarted});
