@@ -14,6 +14,7 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <dirent.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -186,6 +187,12 @@ int main(int argc, char** argv) {
   for (;;) {
     counter.Pump();
     const long done = counter.Count("QueryPointer");
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      std::fprintf(stderr, "soak_bench: the program ended after %ld ticks (wait status %d)\n", done,
+                   status);
+      return 1;
+    }
     if (!haveFirst && done >= window) {
       first = snapshot();
       haveFirst = true;
