@@ -39,8 +39,9 @@ test_packages=(
   xfwm4 fluxbox icewm i3-wm awesome metacity marco mate-settings-daemon-common mutter
   kwin-x11 picom dbus-daemon
   # The benchmarks (strace counts system calls, X-Resource names the process of an X
-  # connection); scripts/first-run-time.sh and scripts/debian13.sh (debootstrap).
-  libbenchmark-dev libxres-dev strace debootstrap
+  # connection, libfaketime speeds up the long run's clock);
+  # scripts/first-run-time.sh and scripts/debian13.sh (debootstrap).
+  libbenchmark-dev libxres-dev strace libfaketime debootstrap
   g++-mingw-w64-x86-64 wine wine64
 )
 

@@ -15,6 +15,9 @@ namespace platform::x11 {
 
 namespace {
 
+// _NET_WM_DESKTOP's value for every workspace.
+constexpr long kAllDesktops = 0xFFFFFFFFL;
+
 // Format-32 properties travel as arrays of C long, whatever its width.
 void SetLongs(Display* display, Window window, Atom property, Atom type,
               const std::vector<long>& values) {
@@ -45,13 +48,15 @@ void SetIcon(Display* display, Window window, const Atoms& atoms,
 
 Atoms InternAtoms(Display* display) {
   Atoms atoms;
-  constexpr std::size_t kCount = 22;
+  constexpr std::size_t kCount = 24;
   const std::string compositor = "_NET_WM_CM_S" + std::to_string(XDefaultScreen(display));
   const std::array<std::pair<const char*, Atom*>, kCount> table = {{
       {"WM_PROTOCOLS", &atoms.wmProtocols},
       {"WM_DELETE_WINDOW", &atoms.wmDeleteWindow},
       {"WM_TAKE_FOCUS", &atoms.wmTakeFocus},
       {"WM_STATE", &atoms.wmState},
+      {"MANAGER", &atoms.manager},
+      {"WM_S0", &atoms.wmS0},
       {"_NET_SUPPORTING_WM_CHECK", &atoms.netSupportingWmCheck},
       {"_NET_WM_STATE", &atoms.netWmState},
       {"_NET_WM_STATE_ABOVE", &atoms.netWmStateAbove},
@@ -135,7 +140,7 @@ void DescribeWindow(Display* display, Window window, const Atoms& atoms, const W
            {static_cast<long>(atoms.netWmWindowTypeUtility)});
   SetLongs(display, window, atoms.netWmPid, XA_CARDINAL, {static_cast<long>(::getpid())});
   // On every workspace, as a tool window is on every virtual desktop.
-  SetLongs(display, window, atoms.netWmDesktop, XA_CARDINAL, {0xFFFFFFFFL});
+  SetLongs(display, window, atoms.netWmDesktop, XA_CARDINAL, {kAllDesktops});
   if (design.borderless) {
     // flags: decorations given; decorations: none.
     SetLongs(display, window, atoms.motifWmHints, atoms.motifWmHints, {2, 0, 0, 0, 0});
@@ -160,18 +165,49 @@ void SetInitialState(Display* display, Window window, const Atoms& atoms, bool t
   SetLongs(display, window, atoms.netWmState, XA_ATOM, states);
 }
 
-void RequestAbove(Display* display, Window root, Window window, const Atoms& atoms) {
+namespace {
+
+// A request to the window manager about a window it manages (the EWMH's way
+// once the window is mapped): `message` with up to four values.
+void AskManager(Display* display, Window root, Window window, Atom message,
+                const std::array<long, 4>& values) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = atoms.netWmState;
+  event.xclient.message_type = message;
   event.xclient.format = 32;
-  event.xclient.data.l[0] = 1;  // add
-  event.xclient.data.l[1] = static_cast<long>(atoms.netWmStateAbove);
-  event.xclient.data.l[2] = 0;
-  event.xclient.data.l[3] = 1;  // asked by an application
+  for (std::size_t i = 0; i < values.size(); ++i) event.xclient.data.l[i] = values[i];
   XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+constexpr long kAdd = 1;
+constexpr long kFromApplication = 1;
+
+}  // namespace
+
+void RequestAbove(Display* display, Window root, Window window, const Atoms& atoms) {
+  AskManager(display, root, window, atoms.netWmState,
+             {kAdd, static_cast<long>(atoms.netWmStateAbove), 0, kFromApplication});
   // Without a window manager, nobody handles the message: raise it directly.
+  XRaiseWindow(display, window);
+}
+
+void SetUnmanagedState(Display* display, Window window, const Atoms& atoms, bool taskbarButton) {
+  SetInitialState(display, window, atoms, taskbarButton, true);
+  SetLongs(display, window, atoms.netWmDesktop, XA_CARDINAL, {kAllDesktops});
+}
+
+void RestateToManager(Display* display, Window root, Window window, const Atoms& atoms,
+                      bool taskbarButton) {
+  AskManager(display, root, window, atoms.netWmDesktop, {kAllDesktops, kFromApplication, 0, 0});
+  AskManager(display, root, window, atoms.netWmState,
+             {kAdd, static_cast<long>(atoms.netWmStateSticky),
+              static_cast<long>(atoms.netWmStateAbove), kFromApplication});
+  if (!taskbarButton) {
+    AskManager(display, root, window, atoms.netWmState,
+               {kAdd, static_cast<long>(atoms.netWmStateSkipTaskbar),
+                static_cast<long>(atoms.netWmStateSkipPager), kFromApplication});
+  }
   XRaiseWindow(display, window);
 }
 

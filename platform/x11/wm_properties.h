@@ -19,6 +19,8 @@ struct Atoms {
   Atom wmDeleteWindow = 0;
   Atom wmTakeFocus = 0;
   Atom wmState = 0;
+  Atom manager = 0;  // a new owner of a manager selection says so to the root
+  Atom wmS0 = 0;     // the window manager's selection of screen 0
   Atom netSupportingWmCheck = 0;
   Atom netWmState = 0;
   Atom netWmStateAbove = 0;
@@ -66,5 +68,17 @@ void SetInitialState(Display* display, Window window, const Atoms& atoms, bool t
 
 // Asks the window manager to keep a mapped window above others.
 void RequestAbove(Display* display, Window root, Window window, const Atoms& atoms);
+
+// A window no window manager has (the last one ended or let it go): the
+// state it asked for at the start, written again, for the next manager to
+// read. A manager that ends may have left its own view of the window there
+// (openbox keeps "on every workspace" in _NET_WM_DESKTOP alone, and xfwm4
+// reads that without the sticky state as the last workspace).
+void SetUnmanagedState(Display* display, Window window, const Atoms& atoms, bool taskbarButton);
+
+// Asks a window manager that has just taken the window over for what it
+// asked for at the start: on every workspace, above, off the taskbar.
+void RestateToManager(Display* display, Window root, Window window, const Atoms& atoms,
+                      bool taskbarButton);
 
 }  // namespace platform::x11

@@ -77,6 +77,10 @@ constexpr auto kMoveSettles = std::chrono::seconds(1);
 constexpr auto kRaiseInterval = std::chrono::milliseconds(100);
 // How often a session bus that went away is looked for again.
 constexpr auto kBusLookInterval = std::chrono::seconds(2);
+// How long a window manager may take to act on a change of the desktop: to
+// take the window over once it has come (frame it, set its state), or to
+// move windows once the monitors changed.
+constexpr auto kManagerSettles = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -186,6 +190,27 @@ void X11System::WatchMonitors() {
                  RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   // They may have changed since they were first asked.
   primary_.reset();
+}
+
+void X11System::MonitorsChanged() {
+  primary_.reset();
+  // The window stays where it is on the screen, whatever a window manager
+  // makes of the new monitors.
+  // Where the events said it stood before: the server may already know of a
+  // move the manager made (its event still to come), and that is not the place.
+  const auto until = TimerSchedule::Clock::now() + kManagerSettles;
+  for (auto& entry : windows_) {
+    FormWindow& form = entry.second;
+    if (!form.mapped || move_) continue;
+    // Within a burst of changes the place first kept holds; else where a
+    // move of ours sends it, or where the events said it stood.
+    if (!form.keptAt || TimerSchedule::Clock::now() >= form.keptUntil) {
+      form.keptAt = form.moveAsked      ? *form.moveAsked
+                    : form.toldPosition ? *form.toldPosition
+                                        : RootPosition(form);
+    }
+    form.keptUntil = until;
+  }
 }
 
 int X11System::ScreenWidthPixels() {
@@ -322,6 +347,15 @@ void X11System::Configured(const XConfigureEvent& event) {
   // server's are relative to the frame: the position is unknown then.
   if (event.send_event || !form->reparented) {
     form->rootPosition = POINT{event.x, event.y};
+    form->toldPosition = form->rootPosition;
+    if (form->keptAt && !move_ && !form->moveAsked &&
+        TimerSchedule::Clock::now() < form->keptUntil &&
+        (form->keptAt->x != event.x || form->keptAt->y != event.y)) {
+      const POINT back = *form->keptAt;
+      form->keptAt.reset();
+      AskToMove(*form, back);
+      return;
+    }
     // Only the last place asked for ends the wait: an event for an earlier
     // one belongs to an earlier move, and the last one is still to come.
     if (form->moveAsked && form->moveAsked->x == event.x && form->moveAsked->y == event.y)
@@ -365,6 +399,8 @@ void X11System::AskToMap(FormWindow& window) {
 void X11System::Mapped(FormWindow& window) {
   if (window.mapped) return;
   window.mapped = true;
+  if (window.placedOnce) return;
+  window.placedOnce = true;
   // Window managers place a new window by their own rules: some off by the
   // frame they would have drawn, some after mapping it, some under a bar,
   // some with a border of their own. Now that it is theirs, ask once more
@@ -378,11 +414,75 @@ void X11System::Mapped(FormWindow& window) {
   XConfigureWindow(display_, window.id, CWX | CWY | CWBorderWidth, &changes);
 }
 
+void X11System::Reparented(const XReparentEvent& event) {
+  FormWindow* form = Find(static_cast<Hwnd>(event.window));
+  if (form == nullptr) return;
+  const bool toRoot = event.parent == root_;
+  if (toRoot && form->reparented) {
+    // Its window manager let it go: it ended, or another replaces it. Until
+    // the next one takes it, nobody keeps it above, and the next one reads
+    // what the window says of itself.
+    form->managed = false;
+    form->unmanagedAt = POINT{event.x, event.y};
+    form->toldPosition = form->unmanagedAt;
+    form->restateUntil = TimerSchedule::Clock::time_point::max();
+    form->placeRestored = false;
+    SetUnmanagedState(display_, form->id, atoms_, form->design.taskbarButton);
+  } else if (!toRoot) {
+    Restate(*form);
+  }
+  form->reparented = !toRoot;
+  form->rootPosition.reset();
+}
+
+void X11System::ManagerCame() {
+  // A new window manager took over (the old one may not have framed the
+  // window, and then says nothing to it as it goes): once it has the
+  // window, it is told what the window wants.
+  const auto now = TimerSchedule::Clock::now();
+  for (auto& entry : windows_) {
+    FormWindow& form = entry.second;
+    if (!form.mapAsked) continue;
+    if (!form.unmanagedAt) {
+      form.unmanagedAt = form.toldPosition ? *form.toldPosition : RootPosition(form);
+      form.placeRestored = false;
+    }
+    form.restateUntil = now + kManagerSettles;
+  }
+}
+
+void X11System::Restate(FormWindow& window) {
+  // Only for a manager that has just taken the window over: asked again
+  // for what the window wants, and for its place and no border; where it
+  // puts the window by its own rules, the window goes back.
+  if (!window.unmanagedAt) return;
+  const auto now = TimerSchedule::Clock::now();
+  if (now >= window.restateUntil) {
+    window.unmanagedAt.reset();
+    return;
+  }
+  // A manager frames a window and then sets its state (or the other way
+  // round): both steps, while it settles, get the same answer.
+  if (window.restateUntil == TimerSchedule::Clock::time_point::max()) {
+    window.restateUntil = now + kManagerSettles;
+  }
+  RestateToManager(display_, root_, window.id, atoms_, window.design.taskbarButton);
+  // The place once: a drag since has the last word.
+  if (window.placeRestored || move_) return;
+  window.placeRestored = true;
+  XWindowChanges changes{};
+  changes.x = window.unmanagedAt->x;
+  changes.y = window.unmanagedAt->y;
+  changes.border_width = 0;
+  XConfigureWindow(display_, window.id, CWX | CWY | CWBorderWidth, &changes);
+}
+
 void X11System::PropertyChanged(const XPropertyEvent& event) {
   if (event.atom != atoms_.wmState) return;
   // A window manager sets WM_STATE on the windows it manages.
   if (FormWindow* form = Find(static_cast<Hwnd>(event.window))) {
     form->managed = event.state == PropertyNewValue;
+    if (form->managed) Restate(*form);
   }
 }
 
@@ -532,6 +632,9 @@ void X11System::BeginMove(Hwnd window) {
     return;
   }
   move_ = Move{form->id, pressRoot_.value_or(now), RootPosition(*form)};
+  // The user places it now: no place of before is asked for again.
+  form->placeRestored = true;
+  form->keptAt.reset();
   Follow(now.x, now.y);
 }
 
@@ -573,6 +676,10 @@ void X11System::OnPress(const XButtonEvent& press) {
   // Close enough for a double-click: the same distance on every screen.
   const POINT at = scale_.ToPixels(POINT{press.x_root, press.y_root});
   if (clicks_.Press(button, static_cast<std::uint32_t>(press.time), at.x, at.y)) {
+    // The place it stores counts from the primary monitor as it is now.
+    // Monitors set by hand (xrandr --setmonitor) change with no event, so
+    // they are asked again here, once, rather than every tick.
+    primary_.reset();
     sink_->OnDblClick(hwnd);
     return;
   }
@@ -599,9 +706,14 @@ void X11System::Handle(XEvent& event) {
       Configured(event.xconfigure);
       break;
     case ReparentNotify:
-      if (FormWindow* form = Find(static_cast<Hwnd>(event.xreparent.window))) {
-        form->reparented = event.xreparent.parent != root_;
-        form->rootPosition.reset();
+      Reparented(event.xreparent);
+      break;
+    case UnmapNotify:
+      // Not by the program, which never unmaps: a window manager that ended
+      // or one that hides it. Mapped again in a while (AskAgainToMap).
+      if (FormWindow* form = Find(static_cast<Hwnd>(event.xunmap.window))) {
+        form->mapped = false;
+        form->mapAskedAt = TimerSchedule::Clock::now();
       }
       break;
     case MapNotify:
@@ -653,6 +765,11 @@ void X11System::Handle(XEvent& event) {
       Destroyed(event.xdestroywindow.window);
       break;
     case ClientMessage:
+      if (event.xclient.window == root_ && event.xclient.message_type == atoms_.manager &&
+          static_cast<Atom>(event.xclient.data.l[1]) == atoms_.wmS0 && screen_ == 0) {
+        ManagerCame();
+        break;
+      }
       // WM_TAKE_FOCUS goes unanswered: the window takes no focus.
       // Closed by the window manager: the window goes, as if destroyed from
       // outside; what follows is the form runtime's to decide.
@@ -666,7 +783,7 @@ void X11System::Handle(XEvent& event) {
       if (randrEventBase_ >= 0 && (event.type == randrEventBase_ + RRScreenChangeNotify ||
                                    event.type == randrEventBase_ + RRNotify)) {
         XRRUpdateConfiguration(&event);
-        primary_.reset();
+        MonitorsChanged();
       }
       break;
   }
@@ -687,6 +804,8 @@ int X11System::RunMessageLoop() {
   }
   // The map went out first: RandR's library waits four times for the server.
   if (!watchingMonitors_) WatchMonitors();
+  // A new window manager says so to the root (the ICCCM's MANAGER message).
+  XSelectInput(display_, root_, StructureNotifyMask);
   const int fd = XConnectionNumber(display_);
   // The request after the last that went out.
   unsigned long unsent = 0;

@@ -86,11 +86,26 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
     // Where the window stands on the root, as the last configure event said;
     // none while unknown (then asked of the server).
     std::optional<POINT> rootPosition;
+    // Where the last event that told it in root pixels put the window: kept
+    // when a later event says nothing of it, never asked of the server.
+    std::optional<POINT> toldPosition;
     // Where the last move of ours sends it, root pixels, until a configure
     // event says it got there.
     std::optional<POINT> moveAsked;
     TimerSchedule::Clock::time_point moveAskedAt;
     bool reparented = false;
+    bool placedOnce = false;  // its first map asked for its place once
+    // Where it stood when a window manager let it go or another came (the
+    // manager ended or was replaced), root pixels: the place it goes back
+    // to when the next manager takes it, until a while after it did.
+    std::optional<POINT> unmanagedAt;
+    TimerSchedule::Clock::time_point restateUntil;
+    bool placeRestored = false;  // asked once for that place (or dragged since)
+    // Where it stood when the monitors changed, root pixels, for a while:
+    // a window manager that moves it then (openbox keeps windows on the
+    // monitor of the same number) is undone, once.
+    std::optional<POINT> keptAt;
+    TimerSchedule::Clock::time_point keptUntil;
     TimerSchedule::Clock::time_point mapAskedAt;
     std::unique_ptr<WindowImage> image;
   };
@@ -114,6 +129,10 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   void Configured(const XConfigureEvent& event);
   void AskToMap(FormWindow& window);
   void Mapped(FormWindow& window);
+  void Reparented(const XReparentEvent& event);
+  void ManagerCame();
+  void Restate(FormWindow& window);
+  void MonitorsChanged();
   void PropertyChanged(const XPropertyEvent& event);
   void KeepAbove(TimerSchedule::Clock::time_point now);
   void Handle(XEvent& event);

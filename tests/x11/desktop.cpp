@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -122,9 +123,13 @@ void Desktop::WaitUntilPainted() {
 }
 
 void Desktop::StartWindowManager() {
-  const std::vector<ManagerProgram> programs = ProgramsOf(manager_);
+  StartPrograms(manager_, false);
+}
+
+void Desktop::StartPrograms(WindowManager manager, bool replace) {
+  const std::vector<ManagerProgram> programs = ProgramsOf(manager);
   if (programs.empty()) return;
-  PrepareHome(manager_, folder_);
+  PrepareHome(manager, folder_);
   std::filesystem::create_directories(folder_ / "runtime");
   std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all);
   // Everything it reads and writes stays in its home; no accessibility bus.
@@ -138,25 +143,166 @@ void Desktop::StartWindowManager() {
       "PATH=/usr/bin:/bin",
       "LANG=C.UTF-8",
       "NO_AT_BRIDGE=1"};
-  const std::string name = NameOf(manager_);
+  const std::string name = NameOf(manager);
+  const Atom selection = Intern("WM_S0");
   for (std::size_t i = 0; i < programs.size(); ++i) {
-    const ManagerProgram& program = programs[i];
+    ManagerProgram program = programs[i];
+    const Window before = XGetSelectionOwner(x_->display, selection);
+    if (replace && program.managesWindows &&
+        std::find(program.argv.begin(), program.argv.end(), "--replace") == program.argv.end()) {
+      program.argv.emplace_back("--replace");
+    }
     windowManager_.emplace_back(
         ChildOptions{program.argv, environment, folder_.string(),
-                     (folder_ / ("manager-" + std::to_string(i) + ".log")).string()});
-    if (program.managesWindows) WaitUntilManaging(name);
+                     (folder_ / ("manager-" + std::to_string(logs_++) + ".log")).string()});
+    if (program.managesWindows) {
+      // The one it replaces is gone once another owns the manager's selection.
+      if (replace && !WaitUntil(
+                         [&] {
+                           const Window owner = XGetSelectionOwner(x_->display, selection);
+                           return owner != None && owner != before;
+                         },
+                         20s)) {
+        throw std::runtime_error(name + " did not take over" + ManagerLogs());
+      }
+      WaitUntilManaging(name, !replace);
+    }
     if (program.composites) {
-      const Atom selection = Intern("_NET_WM_CM_S0");
-      if (!WaitUntil([&] { return XGetSelectionOwner(x_->display, selection) != None; }, 20s)) {
+      const Atom compositing = Intern("_NET_WM_CM_S0");
+      if (!WaitUntil([&] { return XGetSelectionOwner(x_->display, compositing) != None; }, 20s)) {
         throw std::runtime_error(name + ": no compositor came up");
       }
     }
   }
 }
 
-void Desktop::WaitUntilManaging(const std::string& name) {
-  if (!WaitUntil([&] { return !Longs(x_->root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 20s)) {
-    throw std::runtime_error(name + " did not start");
+std::string Desktop::ManagerLogs() const {
+  std::string said = "; the managers said:";
+  for (int log = 0; std::filesystem::exists(folder_ / ("manager-" + std::to_string(log) + ".log"));
+       ++log) {
+    std::ifstream in(folder_ / ("manager-" + std::to_string(log) + ".log"));
+    said +=
+        "\n" + std::to_string(log) + ": " + std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  return said;
+}
+
+void Desktop::ReplaceWindowManager(WindowManager next) {
+  // Only the programs that manage windows go; a compositor of its own stays.
+  StartPrograms(next, true);
+  manager_ = next;
+  // The replaced one has ended by now; reaped here.
+  for (auto it = windowManager_.begin(); it != windowManager_.end();) {
+    it = it->ExitCode() ? windowManager_.erase(it) : std::next(it);
+  }
+}
+
+std::string Desktop::OnManagersBus(const std::vector<std::string>& argv) const {
+  // dbus-run-session gives the bus it makes to the one program it starts.
+  std::string bus;
+  for (const Child& program : windowManager_) {
+    const std::string task = "/proc/" + std::to_string(program.pid());
+    std::ifstream children(task + "/task/" + std::to_string(program.pid()) + "/children");
+    for (pid_t child = 0; children >> child;) {
+      std::ifstream environ("/proc/" + std::to_string(child) + "/environ");
+      for (std::string entry; std::getline(environ, entry, '\0');) {
+        if (entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) bus = entry;
+      }
+    }
+  }
+  if (bus.empty()) throw std::runtime_error(NameOf(manager_) + " has no session bus of its own");
+  const auto output = folder_ / "bus-command.log";
+  std::filesystem::remove(output);
+  const auto code = test_fixture::RunToEnd(
+      ChildOptions{
+          argv,
+          {"DISPLAY=" + displayName_, "HOME=" + folder_.string(), bus, "PATH=/usr/bin:/bin"},
+          folder_.string(),
+          output.string()},
+      10s);
+  std::ifstream in(output);
+  const std::string said((std::istreambuf_iterator<char>(in)), {});
+  if (code != 0) throw std::runtime_error(argv[0] + " failed: " + said);
+  return said;
+}
+
+void Desktop::SetCompositing(bool on) {
+  const Atom selection = Intern("_NET_WM_CM_S0");
+  const auto owned = [&] { return XGetSelectionOwner(x_->display, selection) != None; };
+  bool done = false;
+  switch (manager_) {
+    case WindowManager::OpenboxPicom:
+    case WindowManager::OpenboxPicomShadows: {
+      // picom ended, as a user ends it, and started again as it was.
+      const std::vector<ManagerProgram> programs = ProgramsOf(manager_);
+      if (!on) {
+        windowManager_.back().Stop();
+        windowManager_.pop_back();
+      } else {
+        windowManager_.emplace_back(ChildOptions{
+            programs.back().argv,
+            {"DISPLAY=" + displayName_, "HOME=" + folder_.string(), "PATH=/usr/bin:/bin"},
+            folder_.string(),
+            (folder_ / ("manager-" + std::to_string(logs_++) + ".log")).string()});
+      }
+      done = WaitUntil([&] { return owned() == on; }, 20s);
+      break;
+    }
+    case WindowManager::Xfwm4Compositing:
+      OnManagersBus({"/usr/bin/xfconf-query", "-c", "xfwm4", "-p", "/general/use_compositing", "-s",
+                     on ? "true" : "false"});
+      done = WaitUntil([&] { return owned() == on; }, 20s);
+      break;
+    case WindowManager::KWin: {
+      // KWin keeps the selection while suspended; it says whether it composites.
+      OnManagersBus({"/usr/bin/dbus-send", "--session", "--dest=org.kde.KWin", "--print-reply",
+                     "/Compositor",
+                     on ? "org.kde.kwin.Compositing.resume" : "org.kde.kwin.Compositing.suspend"});
+      const std::string want = on ? "boolean true" : "boolean false";
+      done = WaitUntil(
+          [&] {
+            return OnManagersBus({"/usr/bin/dbus-send", "--session", "--dest=org.kde.KWin",
+                                  "--print-reply", "/Compositor",
+                                  "org.freedesktop.DBus.Properties.Get",
+                                  "string:org.kde.kwin.Compositing", "string:active"})
+                       .find(want) != std::string::npos;
+          },
+          20s);
+      break;
+    }
+    default:
+      throw std::runtime_error(NameOf(manager_) + ": no compositor to switch");
+  }
+  if (!done) {
+    throw std::runtime_error(NameOf(manager_) + ": compositing not switched " +
+                             (on ? "on" : "off") + ManagerLogs());
+  }
+}
+
+void Desktop::KillWindowManager() {
+  // As a crash ends it: at once, with everything it started.
+  for (Child& program : windowManager_) ::kill(-program.pid(), SIGKILL);
+  for (Child& program : windowManager_) program.WaitExit(10s);
+  windowManager_.clear();
+  const Atom selection = Intern("WM_S0");
+  if (!WaitUntil([&] { return XGetSelectionOwner(x_->display, selection) == None; }, 10s)) {
+    throw std::runtime_error("the window manager did not end");
+  }
+  manager_ = WindowManager::NoManager;
+}
+
+void Desktop::StartWindowManager(WindowManager manager) {
+  manager_ = manager;
+  StartPrograms(manager, false);
+}
+
+void Desktop::WaitUntilManaging(const std::string& name, bool announced) {
+  // One that replaces another may find its announcement removed by the one
+  // that leaves (mutter and marco remove it as they end): the window it
+  // manages tells then.
+  if (announced &&
+      !WaitUntil([&] { return !Longs(x_->root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 20s)) {
+    throw std::runtime_error(name + " did not start" + ManagerLogs());
   }
   // Some announce themselves before they handle requests, and a window mapped
   // in between stays unmapped for good. Wait until it manages a window of
@@ -176,7 +322,7 @@ void Desktop::WaitUntilManaging(const std::string& name) {
   }
   XDestroyWindow(x_->display, probe);
   XSync(x_->display, False);
-  if (!managed) throw std::runtime_error(name + " manages no window");
+  if (!managed) throw std::runtime_error(name + " manages no window" + ManagerLogs());
 }
 
 void Desktop::PaintBackground() {
@@ -231,6 +377,21 @@ void Desktop::StartServer(const DesktopOptions& options) {
   x_->root = XDefaultRootWindow(x_->display);
   XSetErrorHandler(IgnoreError);
   pointer_ = std::make_unique<test_fixture::XTestPointer>(x_->display);
+}
+
+void Desktop::ChangeMonitors(const std::vector<MonitorLayout>& monitors) {
+  // In one step, as a monitor plugged in is: a window manager that looks in
+  // between would see the screen half set up and move windows off it.
+  XGrabServer(x_->display);
+  int count = 0;
+  XRRMonitorInfo* old = XRRGetMonitors(x_->display, x_->root, False, &count);
+  for (int i = 0; i < count; ++i) {
+    if (old[i].automatic == 0) XRRDeleteMonitor(x_->display, x_->root, old[i].name);
+  }
+  XRRFreeMonitors(old);
+  SetMonitors(monitors);
+  XUngrabServer(x_->display);
+  XSync(x_->display, False);
 }
 
 void Desktop::SetMonitors(const std::vector<MonitorLayout>& monitors) {

@@ -64,6 +64,9 @@ class Desktop {
   WindowManager manager() const { return manager_; }
   // A folder the desktop's programs may write in (the window manager's home).
   const std::filesystem::path& folder() const { return folder_; }
+  // Splits the screen into these monitors anew while it runs, as plugging,
+  // unplugging and rearranging monitors does (RandR's monitors).
+  void ChangeMonitors(const std::vector<MonitorLayout>& monitors);
   // Merges X resources ("Xft.dpi: 192") into the root window's database with
   // xrdb, as a desktop does at login. Raises std::runtime_error when xrdb
   // fails.
@@ -163,6 +166,21 @@ class Desktop {
   // True when nobody holds the pointer: no grab, not even a press's own.
   bool PointerFree();
 
+  // Starts `next` in place of the running window manager, as its --replace
+  // does (through the manager's selection, WM_S0), and returns once it
+  // manages windows.
+  void ReplaceWindowManager(WindowManager next);
+  // Ends the window manager and what it started at once, as a crash does.
+  void KillWindowManager();
+  // Starts a window manager where none runs; returns once it manages windows.
+  void StartWindowManager(WindowManager manager);
+
+  // Switches the desktop's compositor off or on while it runs, as a user or
+  // a game does: picom ended and started again, xfwm4's compositing setting
+  // changed, KWin's compositing suspended and resumed over its session bus.
+  // Returns once the compositor says it is so.
+  void SetCompositing(bool on);
+
   // Ends the X server under everyone's feet.
   void StopServer();
   // False once the server was stopped.
@@ -181,7 +199,13 @@ class Desktop {
   struct Connection;
   void StartServer(const DesktopOptions& options);
   void StartWindowManager();
-  void WaitUntilManaging(const std::string& name);
+  void StartPrograms(WindowManager manager, bool replace);
+  // Runs a command on the session bus the window manager was given; what it
+  // wrote. Raises std::runtime_error when it fails.
+  std::string OnManagersBus(const std::vector<std::string>& argv) const;
+  // What the window manager's programs wrote, for a failure's message.
+  std::string ManagerLogs() const;
+  void WaitUntilManaging(const std::string& name, bool announced);
   void PaintBackground();
   void WaitUntilPainted();
   void TearDown();
@@ -193,6 +217,7 @@ class Desktop {
   std::unique_ptr<test_fixture::Xvfb> server_;
   std::unique_ptr<test_fixture::XTestPointer> pointer_;
   std::vector<Child> windowManager_;
+  int logs_ = 0;  // the manager programs' logs so far, manager-N.log
   std::string displayName_;
   std::unique_ptr<Connection> x_;
   std::thread fakeManager_;

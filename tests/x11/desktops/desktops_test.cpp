@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -348,6 +349,274 @@ std::vector<WindowManager> WithWorkspaces() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WorkspaceTest, ::testing::ValuesIn(WithWorkspaces()),
+                         [](const auto& param) { return NameOf(param.param); });
+
+// A desktop's window manager changes while the head runs: another replaces
+// it (its --replace, through the manager's selection), it crashes and comes
+// back at once, or it crashes and for a while there is none. The head stays
+// as it was, where it was, and still works.
+enum class Change { Replaced, Restarted, AWhileWithout };
+
+struct ManagerChange {
+  WindowManager from;
+  WindowManager to;
+  Change how;
+};
+
+void PrintTo(const ManagerChange& change, std::ostream* out) {
+  *out << NameOf(change.from) << " to " << NameOf(change.to);
+}
+
+std::string NameOf(const ManagerChange& change) {
+  const char* how = change.how == Change::Replaced    ? "_replaced_by_"
+                    : change.how == Change::Restarted ? "_crashed_then_"
+                                                      : "_crashed_none_then_";
+  return NameOf(change.from) + how + NameOf(change.to);
+}
+
+// The head, which should stand at `at`: shown, above a window opened over
+// it, frameless, cut to its outline, off the taskbar and on every
+// workspace.
+// metacity and marco that replace KWin switch no workspace on request,
+// whichever window asks: there the head's own state must say it is on
+// every workspace.
+void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const std::string& when,
+                   bool switchesWorkspaces = true) {
+  SCOPED_TRACE(when);
+  EXPECT_TRUE(WaitUntil([&] { return desktop.Viewable(window); })) << "not on the screen";
+  EXPECT_TRUE(ComesTo(desktop, window, at));
+  const platform::Image shape = ExpectedShape();
+  const platform::RECT client{at.x, at.y, at.x + shape.width(), at.y + shape.height()};
+  EXPECT_EQ(Text(desktop.Rectangle(window)), Text(client));
+  EXPECT_EQ(Text(desktop.OuterRectangle(window)), Text(client)) << "a frame round it";
+  EXPECT_EQ(desktop.Shape(window, ShapeKind::Bounding).pixels(), shape.pixels())
+      << "not cut to its outline";
+  const auto nose = SolidPointWithin(at, client);
+  ASSERT_TRUE(nose.has_value());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); })) << "not shown";
+  if (desktop.manager() == WindowManager::NoManager) return;
+  const auto clients = desktop.WindowsOfClass("tobbelin");
+  EXPECT_EQ(clients.size(), 1u) << "the window manager does not manage it";
+  EXPECT_TRUE(desktop.HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"))
+      << "on the taskbar";
+  // A window that comes later, over the head, on another workspace and back.
+  const WindowId later = desktop.OpenWindow(at.x - 20, at.y - 20, 400, 300, kBlue, false);
+  desktop.MoveWindow(later, at.x - 20, at.y - 20);
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }))
+      << "a newer window covers the head";
+  if (switchesWorkspaces) {
+    for (const int workspace : {1, 0}) {
+      EXPECT_TRUE(desktop.SwitchToWorkspace(workspace)) << "no switch to workspace " << workspace;
+      EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }))
+          << "not on workspace " << workspace;
+    }
+  } else {
+    const auto desktopOf = desktop.Longs(window, "_NET_WM_DESKTOP");
+    EXPECT_TRUE(desktop.HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_STICKY") &&
+                desktopOf.size() == 1 && (desktopOf[0] & 0xFFFFFFFFL) == 0xFFFFFFFFL)
+        << "not on every workspace";
+  }
+  desktop.Close(later);
+}
+
+class ManagerChangeTest : public ::testing::TestWithParam<ManagerChange> {};
+
+TEST_P(ManagerChangeTest, TheHeadStaysAsItWasAndStillWorks) {
+  const ManagerChange change = GetParam();
+  Desktop desktop(Under(change.from));
+  Companion companion(&desktop);
+  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");  // (300, 200)
+  Child& run = companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  const platform::POINT place{300, 200};
+  ASSERT_TRUE(ComesTo(desktop, window, place));
+  Settle(desktop);
+
+  if (change.how == Change::Replaced) {
+    desktop.ReplaceWindowManager(change.to);
+  } else {
+    desktop.KillWindowManager();
+    if (change.how == Change::AWhileWithout) {
+      ExpectAsItWas(desktop, window, place, "with no window manager");
+      // Kept above by itself meanwhile.
+      const WindowId over = desktop.OpenWindow(place.x, place.y, 200, 200, kRed, false);
+      const auto nose = SolidPointWithin(place, {place.x, place.y, place.x + 200, place.y + 200});
+      ASSERT_TRUE(nose.has_value());
+      EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, place, *nose); }))
+          << "covered while there is no window manager";
+      desktop.Close(over);
+    }
+    desktop.StartWindowManager(change.to);
+  }
+  Settle(desktop);
+  const bool switchesWorkspaces =
+      !(change.from == WindowManager::KWin &&
+        (change.to == WindowManager::Metacity || change.to == WindowManager::Marco));
+  ExpectAsItWas(desktop, window, place, "under " + NameOf(change.to), switchesWorkspaces);
+
+  desktop.Drag(place.x + kLeftEye.x, place.y + kLeftEye.y, 100, 60);
+  const platform::POINT moved{400, 260};
+  ASSERT_TRUE(ComesTo(desktop, window, moved)) << "not dragged";
+  desktop.MovePointer(moved.x + kLeftEye.x, moved.y + kLeftEye.y);
+  desktop.DoubleClick();
+  EXPECT_EQ(run.WaitExit(3s), 0) << "not ended by the double-click; output: " << companion.Output();
+  EXPECT_EQ(companion.Settings().value_or("(no file)"),
+            "[Ferrowind Tobbelin]\r\nTop=3900\r\nLeft=6000\r\n");
+  EXPECT_EQ(companion.Output(), "") << "said something";
+}
+
+// Every manager that can replace another replaces every one of them, itself
+// included. Those that cannot come after a crash, and are replaced after
+// one: fluxbox has no --replace, and awesome does not hold the manager's
+// selection on a fresh server (its owner stays None), so nobody can replace
+// it and its --replace finds nothing to take over.
+std::vector<ManagerChange> Changes() {
+  using W = WindowManager;
+  const std::vector<W> replacing = {W::Openbox, W::Xfwm4,    W::IceWM,
+                                    W::I3,      W::Metacity, W::Marco,
+                                    W::Mutter,  W::KWin,     W::Xfwm4Compositing};
+  std::vector<ManagerChange> changes;
+  for (const W from : replacing) {
+    for (const W to : replacing) changes.push_back({from, to, Change::Replaced});
+  }
+  changes.push_back({W::OpenboxPicom, W::Xfwm4, Change::Replaced});
+  changes.push_back({W::Openbox, W::Openbox, Change::Restarted});
+  changes.push_back({W::Xfwm4, W::Openbox, Change::Restarted});
+  changes.push_back({W::KWin, W::Fluxbox, Change::Restarted});
+  changes.push_back({W::I3, W::Awesome, Change::Restarted});
+  changes.push_back({W::Awesome, W::Awesome, Change::Restarted});
+  changes.push_back({W::Awesome, W::Metacity, Change::AWhileWithout});
+  changes.push_back({W::Fluxbox, W::Mutter, Change::AWhileWithout});
+  changes.push_back({W::Openbox, W::Xfwm4, Change::AWhileWithout});
+  return changes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ManagerChangeTest, ::testing::ValuesIn(Changes()),
+                         [](const auto& param) { return NameOf(param.param); });
+
+// A compositor switched off and on while the head runs (picom ended and
+// started again, xfwm4's compositing turned off and on): each time, nothing
+// is drawn round it, its see-through parts show what lies behind, also a
+// window that comes later, and the eyes follow the pointer. KWin's
+// compositing suspended and resumed is not among them: after the resume
+// KWin shows black where the head is until the head draws again (see the
+// README, Platforms).
+class CompositingTest : public ::testing::TestWithParam<WindowManager> {};
+
+// A see-through point of the head, which stands at `head`, inside `area`
+// and away from the outline (a compositor may blend an edge).
+std::optional<platform::POINT> SeeThroughPointWithin(platform::POINT head,
+                                                     const platform::RECT& area) {
+  const platform::Image shape = ExpectedShape();
+  for (int y = 2; y < shape.height() - 2; y += 3) {
+    for (int x = 2; x < shape.width() - 2; x += 3) {
+      const platform::POINT p{head.x + x, head.y + y};
+      bool clear = Inside(p, area);
+      for (int dy = -2; dy <= 2 && clear; ++dy) {
+        for (int dx = -2; dx <= 2 && clear; ++dx) clear = shape.at(x + dx, y + dy) == 0;
+      }
+      if (clear) return p;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST_P(CompositingTest, SwitchedOffAndOnTheHeadShowsAsBefore) {
+  Desktop desktop(Under(GetParam()));
+  const platform::POINT place{300, 200};
+  const platform::Image& picture = Picture();
+  const platform::Image shape = ExpectedShape();
+  constexpr int kMargin = 40;
+  constexpr int kDither = 2;
+  const platform::RECT area{place.x - kMargin, place.y - kMargin,
+                            place.x + picture.width() + kMargin,
+                            place.y + picture.height() + kMargin};
+  const auto shoot = [&] {
+    return desktop.Screenshot(area.left, area.top, area.right - area.left, area.bottom - area.top);
+  };
+  // What the bare desktop shows far from the head: a compositor may paint
+  // it otherwise than the server does (KWin black).
+  const auto bare = [&] { return desktop.PixelAt(1900, 1060); };
+
+  Companion companion(&desktop);
+  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");
+  companion.Start();
+  const WindowId window = companion.WaitForWindow();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(ComesTo(desktop, window, place));
+
+  int wrong = 0;
+  std::string example;  // the first pixel that differs
+  const auto asBefore = [&] {
+    const platform::Colour desktopColour = bare();
+    const platform::Image now = shoot();
+    wrong = 0;
+    example.clear();
+    for (int y = 0; y < now.height(); ++y) {
+      for (int x = 0; x < now.width(); ++x) {
+        const int px = x - kMargin;
+        const int py = y - kMargin;
+        const bool onHead = px >= 0 && py >= 0 && px < shape.width() && py < shape.height() &&
+                            shape.at(px, py) != 0;
+        if (onHead && UnderAnEye(px, py)) continue;
+        const platform::Colour want = onHead ? picture.at(px, py) : desktopColour;
+        const platform::Colour seen = now.at(x, y);
+        const int off = std::max({std::abs(platform::Red(seen) - platform::Red(want)),
+                                  std::abs(platform::Green(seen) - platform::Green(want)),
+                                  std::abs(platform::Blue(seen) - platform::Blue(want))});
+        if (off <= kDither) continue;
+        if (wrong++ == 0) {
+          example = "at " + Text(platform::POINT{area.left + x, area.top + y}) + " " +
+                    std::to_string(seen) + " for " + std::to_string(want);
+        }
+      }
+    }
+    return wrong == 0;
+  };
+  ASSERT_TRUE(WaitUntil(asBefore)) << wrong << " pixels differ at the start";
+
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "compositing on again" : "compositing off");
+    desktop.SetCompositing(on);
+    EXPECT_TRUE(WaitUntil(asBefore))
+        << wrong << " pixels differ from the head on the desktop, first " << example;
+
+    // A window that comes later, behind the head's see-through parts.
+    const WindowId later = desktop.OpenWindow(place.x + 150, place.y - 10, 200, 120, kBlue, false);
+    desktop.MoveWindow(later, place.x + 150, place.y - 10);
+    const auto through = SeeThroughPointWithin(place, desktop.Rectangle(later));
+    ASSERT_TRUE(through.has_value()) << "the window lies at " << Text(desktop.Rectangle(later));
+    EXPECT_TRUE(WaitUntil([&] { return desktop.PixelAt(through->x, through->y) == kBlue; }))
+        << "the see-through parts do not show a window that came later, at " << Text(*through);
+    const auto nose = SolidPointWithin(place, desktop.Rectangle(later));
+    ASSERT_TRUE(nose.has_value());
+    EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, place, *nose); }))
+        << "the later window covers the head";
+    desktop.Close(later);
+
+    for (const int side : {-1, 1}) {
+      desktop.MovePointer(place.x + 138 + side * 500, place.y + 68);
+      for (const platform::POINT centre : {watcher::kLeftEyeCentre, watcher::kRightEyeCentre}) {
+        Offset seen{};
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+              seen = PupilOffset(desktop, {place.x + centre.x, place.y + centre.y});
+              return seen.x * side > 3.0 && seen.x * side < 4.5 && std::abs(seen.y) < 1.0;
+            },
+            2s))
+            << "pointer " << (side < 0 ? "left" : "right") << ": pupil at " << seen.x << ","
+            << seen.y;
+      }
+    }
+  }
+  EXPECT_EQ(companion.Output(), "") << "said something";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, CompositingTest,
+                         ::testing::Values(WindowManager::OpenboxPicom,
+                                           WindowManager::OpenboxPicomShadows,
+                                           WindowManager::Xfwm4Compositing),
                          [](const auto& param) { return NameOf(param.param); });
 
 }  // namespace
