@@ -99,7 +99,7 @@ TEST_P(MonitorChangeTest, TheHeadStaysWhereItIsAndItsEyesFollowThePointerEverywh
   // Stored from the primary monitor as it is now; the next start puts it back.
   desktop.MovePointer(kPlace.x + 94, kPlace.y + 100);
   desktop.DoubleClick();
-  ASSERT_EQ(run.WaitExit(3s), 0);
+  ASSERT_EQ(run.WaitExit(kEndsWithin), 0);
   const platform::POINT now = PrimaryCorner(change.after);
   EXPECT_EQ(companion.Settings().value_or("(no file)"),
             "[Ferrowind Tobbelin]\r\nTop=" + Twips(kPlace.y - now.y) +

@@ -77,10 +77,14 @@ bool ShowsTheHeadAt(const Desktop& desktop, platform::POINT head, platform::POIN
   return desktop.PixelAt(p.x, p.y) == Picture().at(p.x - head.x, p.y - head.y);
 }
 
+// How long a new window manager may take to show, frame or restack windows
+// (a generous bound: the desktops run two at a time, and again under ASan).
+constexpr auto kManagerActs = 10s;
+
 // Waits until the window stands at `want`; says where it was otherwise.
 ::testing::AssertionResult ComesTo(const Desktop& desktop, WindowId window, platform::POINT want) {
   platform::POINT seen{};
-  if (WaitUntil([&] { return (seen = desktop.Position(window)) == want; })) {
+  if (WaitUntil([&] { return (seen = desktop.Position(window)) == want; }, kManagerActs)) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "at " << Text(seen) << ", not " << Text(want);
@@ -383,7 +387,8 @@ std::string NameOf(const ManagerChange& change) {
 void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const std::string& when,
                    bool switchesWorkspaces = true) {
   SCOPED_TRACE(when);
-  EXPECT_TRUE(WaitUntil([&] { return desktop.Viewable(window); })) << "not on the screen";
+  EXPECT_TRUE(WaitUntil([&] { return desktop.Viewable(window); }, kManagerActs))
+      << "not on the screen";
   EXPECT_TRUE(ComesTo(desktop, window, at));
   const platform::Image shape = ExpectedShape();
   const platform::RECT client{at.x, at.y, at.x + shape.width(), at.y + shape.height()};
@@ -393,7 +398,8 @@ void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const 
       << "not cut to its outline";
   const auto nose = SolidPointWithin(at, client);
   ASSERT_TRUE(nose.has_value());
-  EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); })) << "not shown";
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }, kManagerActs))
+      << "not shown";
   if (desktop.manager() == WindowManager::NoManager) return;
   const auto clients = desktop.WindowsOfClass("tobbelin");
   EXPECT_EQ(clients.size(), 1u) << "the window manager does not manage it";
@@ -402,12 +408,12 @@ void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const 
   // A window that comes later, over the head, on another workspace and back.
   const WindowId later = desktop.OpenWindow(at.x - 20, at.y - 20, 400, 300, kBlue, false);
   desktop.MoveWindow(later, at.x - 20, at.y - 20);
-  EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }))
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }, kManagerActs))
       << "a newer window covers the head";
   if (switchesWorkspaces) {
     for (const int workspace : {1, 0}) {
       EXPECT_TRUE(desktop.SwitchToWorkspace(workspace)) << "no switch to workspace " << workspace;
-      EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }))
+      EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }, kManagerActs))
           << "not on workspace " << workspace;
     }
   } else {
@@ -460,7 +466,8 @@ TEST_P(ManagerChangeTest, TheHeadStaysAsItWasAndStillWorks) {
   ASSERT_TRUE(ComesTo(desktop, window, moved)) << "not dragged";
   desktop.MovePointer(moved.x + kLeftEye.x, moved.y + kLeftEye.y);
   desktop.DoubleClick();
-  EXPECT_EQ(run.WaitExit(3s), 0) << "not ended by the double-click; output: " << companion.Output();
+  EXPECT_EQ(run.WaitExit(kEndsWithin), 0)
+      << "not ended by the double-click; output: " << companion.Output();
   EXPECT_EQ(companion.Settings().value_or("(no file)"),
             "[Ferrowind Tobbelin]\r\nTop=3900\r\nLeft=6000\r\n");
   EXPECT_EQ(companion.Output(), "") << "said something";
