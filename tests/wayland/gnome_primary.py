@@ -28,7 +28,7 @@ for (connector, _, _, _), modes, _ in monitors:
 logical.sort(key=lambda m: m[0])
 index = int(sys.argv[1])
 config = [(x, y, scale, transform, i == index,
-           [(spec[0], current[spec[0]], {}) for spec in specs])
-          for i, (x, y, scale, transform, _, specs, _) in enumerate(logical)]
+           [(monitor[0], current[monitor[0]], {}) for monitor in monitors_there])
+          for i, (x, y, scale, transform, _, monitors_there, _) in enumerate(logical)]
 call("ApplyMonitorsConfig", GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, config, {})),
      None)
