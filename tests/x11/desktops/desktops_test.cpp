@@ -383,7 +383,12 @@ std::string NameOf(const ManagerChange& change) {
 // workspace.
 // metacity and marco that replace KWin switch no workspace on request,
 // whichever window asks: there the head's own state must say it is on
-// every workspace.
+// every workspace. So too under marco that replaced another: at times its
+// compositor leaves the head out of the picture after a switch back to a
+// workspace with a window under the head, though the head is mapped, on
+// top in the server's stacking and in marco's own, sticky, and its window
+// holds the whole picture (read from the window itself); an expose or a
+// raise asked for does not bring it back.
 void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const std::string& when,
                    bool switchesWorkspaces = true) {
   SCOPED_TRACE(when);
@@ -457,8 +462,8 @@ TEST_P(ManagerChangeTest, TheHeadStaysAsItWasAndStillWorks) {
   }
   Settle(desktop);
   const bool switchesWorkspaces =
-      !(change.from == WindowManager::KWin &&
-        (change.to == WindowManager::Metacity || change.to == WindowManager::Marco));
+      change.to != WindowManager::Marco &&
+      !(change.from == WindowManager::KWin && change.to == WindowManager::Metacity);
   ExpectAsItWas(desktop, window, place, "under " + NameOf(change.to), switchesWorkspaces);
 
   desktop.Drag(place.x + kLeftEye.x, place.y + kLeftEye.y, 100, 60);
