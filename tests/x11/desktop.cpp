@@ -93,6 +93,10 @@ void Desktop::WaitUntilPainted() {
   }
   std::vector<platform::Colour> shown(points.size());
   const auto all = [&](auto&& test) {
+    // A window the manager maps later (i3's bar) comes on top of the probe:
+    // the probe is raised again before every look.
+    XRaiseWindow(x_->display, probe);
+    XSync(x_->display, False);
     for (std::size_t i = 0; i < points.size(); ++i) shown[i] = PixelAt(points[i].x, points[i].y);
     return std::all_of(shown.begin(), shown.end(), test);
   };
