@@ -132,7 +132,7 @@ void WritePng(const platform::Image& image, const std::filesystem::path& png) {
   const std::string command = "/usr/bin/convert -size " + std::to_string(image.width()) + "x" +
                               std::to_string(image.height()) + " -depth 8 'rgb:" + rawPath + "' '" +
                               png.string() + "'";
-  const int converted = std::system(command.c_str());
+  const int converted = std::system(command.c_str());  // NOLINT(concurrency-mt-unsafe): one thread
   std::filesystem::remove(rawPath);
   if (converted != 0) throw std::runtime_error("cannot write " + png.string());
 }
@@ -649,7 +649,7 @@ platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
     const auto* row =
         reinterpret_cast<const unsigned char*>(data.data()) + stride * static_cast<std::size_t>(y);
     for (int x = 0; x < width; ++x) {
-      const auto* p = row + 4 * x;
+      const auto* p = row + 4 * static_cast<std::ptrdiff_t>(x);
       image.set(x, y, platform::Rgb(p[2], p[1], p[0]));
     }
   }
@@ -671,8 +671,8 @@ pid_t Session::OpenNativeWindow(int x, int y, const std::vector<platform::Colour
                                    TOBBELIN_WAYLAND_SCRIPTS "/native_window.py"};
   for (const platform::Colour c : colours) {
     char hex[7];
-    std::snprintf(hex, sizeof hex, "%02x%02x%02x", platform::Red(c), platform::Green(c),
-                  platform::Blue(c));
+    static_cast<void>(std::snprintf(hex, sizeof hex, "%02x%02x%02x", platform::Red(c),
+                                    platform::Green(c), platform::Blue(c)));
     argv.emplace_back(hex);
   }
   const pid_t window = clients_

@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -575,9 +576,9 @@ TEST_F(WineTest, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
 // A settings file in the forms a user may give it: comments, blank lines,
 // blanks round "=", lines ending in LF alone. A double-click rewrites the two
 // lines of the position where they stand and changes no other byte.
-const std::string kHandWritten =
+constexpr std::string_view kHandWritten =
     "; mine\n\n[Colours]\nColour = red\n\n[Ferrowind Tobbelin]\nTop = 1500\nLeft = 3000\n";
-const std::string kHandWrittenStored =
+constexpr std::string_view kHandWrittenStored =
     "; mine\n\n[Colours]\nColour = red\n\n[Ferrowind Tobbelin]\nTop=1500\nLeft=3000\n";
 // Where kHandWritten puts the head: 3000 and 1500 twips.
 constexpr int kStoredX = 200;
