@@ -17,7 +17,7 @@ Runtime* current = nullptr;
 // --- Runtime ---
 
 Runtime::Runtime(WindowSystem& system)
-    : system_(system), calls_(system.Api(), *this), previous_(current) {
+    : system_(system), calls_(system, *this), previous_(current) {
   current = this;
   system_.SetEventSink(this);
 }
@@ -67,14 +67,10 @@ void Runtime::EndIfNoWindowLeft() {
   Finish();
 }
 
-void Runtime::NotStored(const std::string& file) {
-  if (!notStored_) notStored_ = file;
-}
-
 void Runtime::Finish() {
-  if (notStored_) {
+  if (const std::optional<std::string>& file = calls_.NotStored()) {
     if (exitCode_ == 0) exitCode_ = kExitNotStored;
-    CarryOn([&] { system_.TellNotStored(*notStored_); });
+    CarryOn([&] { system_.TellNotStored(*file); });
   }
   system_.Quit(exitCode_);
 }

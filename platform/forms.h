@@ -17,7 +17,6 @@
 #include "platform/device_scale.h"
 #include "platform/failure.h"
 #include "platform/image.h"
-#include "platform/scaled_calls.h"
 #include "platform/window_system.h"
 #include "platform/windows_calls.h"
 
@@ -45,7 +44,7 @@ class DrawingObserver {
 // Owns the program's forms and delivers the system's events to them, one at a
 // time. One runtime is current at a time; forms and the free functions below
 // use it.
-class Runtime final : public EventSink {
+class Runtime final : public EventSink, public WindowScales {
  public:
   explicit Runtime(WindowSystem& system);
   ~Runtime() override;
@@ -81,10 +80,9 @@ class Runtime final : public EventSink {
   void ObserveDrawing(DrawingObserver* observer) { drawingObserver_ = observer; }
 
   // Ends the program at once: unwinds the running handler, stops the loop.
+  // A settings write refused before (WindowsCalls::NotStored) is told to the
+  // user then, and the exit code says so.
   [[noreturn]] void EndProgram();
-  // A write to the settings file `file` was refused: the user is told when
-  // the program ends, and the exit code says so.
-  void NotStored(const std::string& file);
 
   void OnMouseDown(Hwnd window, int button, int shift, int x, int y) override;
   void OnDblClick(Hwnd window) override;
@@ -93,12 +91,12 @@ class Runtime final : public EventSink {
   void OnScaleChanged(Hwnd window) override;
 
   // The scale `window` shows at: its form's, or else the system's.
-  DeviceScale ScaleOf(Hwnd window);
+  DeviceScale ScaleOf(Hwnd window) override;
   // The scale the pointer's position is read at: the first loaded form's.
-  DeviceScale PointerScale();
+  DeviceScale PointerScale() override;
   // What the form of `window` keeps as its picture, device pixels; none for
   // a window that is not a form's.
-  const Image* DevicePicture(Hwnd window);
+  const Image* DevicePicture(Hwnd window) override;
 
  private:
   friend class Form;
@@ -112,12 +110,11 @@ class Runtime final : public EventSink {
   void Finish();
 
   WindowSystem& system_;
-  ScaledCalls calls_;
+  WindowsCalls calls_;
   DrawingObserver* drawingObserver_ = nullptr;
   Runtime* previous_;
   bool ended_ = false;
   int exitCode_ = 0;
-  std::optional<std::string> notStored_;
   std::vector<Form*> forms_;
   std::map<std::type_index, std::unique_ptr<Form>> instances_;
 };

@@ -1,14 +1,14 @@
 // The Windows calls as the program makes them, by name, on the current
-// runtime's window system: SetWindowPos(hwnd, kHwndTopmost, ...) reads as it
-// would on Windows, and runs on any backend.
+// window system: SetWindowPos(hwnd, kHwndTopmost, ...) reads as it would on
+// Windows, and runs on any backend.
 #pragma once
 
-#include "platform/forms.h"
+#include "platform/windows_calls.h"
 
 namespace platform::api {
 
 inline WindowsCalls& Sys() {
-  return Runtime::Current().calls();
+  return WindowsCalls::Current();
 }
 
 inline std::int32_t SetWindowPos(Hwnd window, Hwnd insertAfter, std::int32_t x, std::int32_t y,

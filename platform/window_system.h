@@ -3,24 +3,27 @@
 // runtime needs nothing else of a system: the application object, the
 // screen, its windows and their pictures, timers and the message loop.
 //
-// A backend also offers the Windows calls the program makes by name
-// (windows_calls.h): Windows forwards them to its own functions, the other
-// backends emulate them on these same windows (emulated/).
+// The Windows calls the program makes by name are carried out on this same
+// table, once for every backend (windows_calls.h): a backend only supplies
+// the few primitives they need (is a window, its size, topmost, the pointer,
+// a move) and the files of the settings store.
 //
-// A backend counts in its screen's own pixels (device pixels), here and in
-// its Windows calls; it tells the runtime how many of them make a pixel of
-// 1/96 inch (Scale), and the runtime converts (device_scale.h).
+// A backend counts in its screen's own pixels (device pixels) only; it tells
+// the runtime how many of them make a pixel of 1/96 inch (Scale), and the
+// runtime and the call layer convert (device_scale.h).
 // Every operation may raise platform::Failure when it cannot be carried out.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "platform/device_scale.h"
 #include "platform/image.h"
 #include "platform/region.h"
+#include "platform/settings_store.h"
 #include "platform/win_types.h"
 
 namespace platform {
@@ -55,14 +58,11 @@ class EventSink {
   virtual void OnScaleChanged(Hwnd window) = 0;
 };
 
-class WindowsCalls;
+class CallObserver;
 
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
-
-  // The Windows calls the program makes by name, on this system's windows.
-  virtual WindowsCalls& Api() = 0;
 
   // --- application object and screen ---
   // True when another copy of this program already runs. Asked once, at start;
@@ -82,17 +82,23 @@ class WindowSystem {
   // Creates a hidden top-level window at design.x, design.y. Raises Failure,
   // or returns 0, when it cannot.
   virtual Hwnd CreateFormWindow(const WindowDesign& design) = 0;
+  // True while the window is one of this system's, made and not gone.
+  virtual bool IsWindow(Hwnd window) = 0;
   // Moves the window's top-left corner to (x, y), device pixels.
   virtual void MoveFormWindow(Hwnd window, int x, int y) = 0;
   // The window's top-left corner, device pixels, as it stands now.
   virtual POINT FormWindowPosition(Hwnd window) = 0;
+  // The client area's size, device pixels.
+  virtual SIZE WindowSize(Hwnd window) = 0;
   // The client area becomes width x height device pixels, its top-left
   // corner staying where it is (a new scale).
   virtual void ResizeFormWindow(Hwnd window, int width, int height) = 0;
   // The window's shape from now on, device pixels of the client area;
-  // nullptr: the whole rectangle. What the program's SetWindowRgn becomes on
-  // a screen whose scale is not 1.
+  // nullptr: the whole rectangle.
   virtual void SetWindowShape(Hwnd window, const Region* shape) = 0;
+  // Keeps the window above every ordinary window; `activate`: it also takes
+  // the input focus.
+  virtual void MakeTopmost(Hwnd window, bool activate) = 0;
   // Makes the window visible where it stands, without activating it.
   virtual void ShowFormWindow(Hwnd window) = 0;
   // Puts a finished picture of the whole client area (device pixels) on the
@@ -102,6 +108,24 @@ class WindowSystem {
   virtual void PresentImage(Hwnd window, const Image& image, const RECT& changed) = 0;
   // Starts a timer that delivers OnTimer(window, timerId) every intervalMs.
   virtual void StartTimer(Hwnd window, int timerId, int intervalMs) = 0;
+
+  // --- the pointer ---
+  // Where the pointer is, device pixels from the primary monitor's top-left.
+  virtual POINT PointerPosition() = 0;
+  // Lets go of the pointer a press gave a window.
+  virtual void ReleasePointer() = 0;
+  // Starts a move of the window that follows the pointer until the left
+  // button goes up; nothing when the button is not held.
+  virtual void BeginMove(Hwnd window) = 0;
+
+  // --- files, for the settings store and the program's paths ---
+  virtual SettingsFiles& Files() = 0;
+  // The system's own path for a path as the program writes it, where '\'
+  // separates folders on every system.
+  virtual std::string SystemPath(const std::string& programPath) = 0;
+  // The long form of a path as the program writes it, an existing one or
+  // one in an existing folder; nothing for any other.
+  virtual std::optional<std::string> LongPath(const std::string& path) = 0;
 
   // --- the message loop ---
   // Where events go. Set once, before the loop runs.
@@ -117,6 +141,10 @@ class WindowSystem {
   // Called at most once, just before Quit; a backend may wait with it until
   // its windows are gone.
   virtual void TellNotStored(const std::string& settingsFile) = 0;
+
+  // Who watches the Windows calls made on this system (windows_call.h):
+  // none but in tests. Asked once, when a runtime starts on the system.
+  virtual CallObserver* Observer() { return nullptr; }
 };
 
 // The backend this executable is built with (X11 on Linux, Win32 on Windows).

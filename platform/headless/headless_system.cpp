@@ -4,60 +4,20 @@
 
 #include "platform/convert.h"
 #include "platform/failure.h"
+#include "platform/posix/files.h"
 
 namespace platform::headless {
 
 namespace {
 
-std::string Quote(const char* s) {
-  if (s == nullptr) return "null";
-  std::string quoted(1, '"');
-  quoted.append(s).push_back('"');
-  return quoted;
-}
 std::string Num(std::intmax_t n) {
   return std::to_string(n);
-}
-std::string Ptr(const void* p) {
-  return p == nullptr ? "null" : "&";
 }
 
 }  // namespace
 
-std::string Call::Text() const {
-  std::string text = name;
-  text += '(';
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += args[i];
-  }
-  text += ')';
-  return text;
-}
-
 HeadlessSystem::HeadlessSystem(int screenWidth, DeviceScale scale)
     : screenWidth_(screenWidth), scale_(scale) {}
-
-bool HeadlessSystem::Record(const std::string& name, std::vector<std::string> args) {
-  if (recording_) calls_.push_back({static_cast<int>(calls_.size()) + 1, name, std::move(args)});
-  const auto fault = faults_.find(name);
-  if (fault == faults_.end()) return false;
-  if (fault->second == Fault::Unreachable) Fail(Failure::Kind::Unreachable, name + " unreachable");
-  return true;
-}
-
-std::vector<Call> HeadlessSystem::CallsNamed(const std::string& name) const {
-  std::vector<Call> named;
-  std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(named),
-               [&](const Call& c) { return c.name == name; });
-  return named;
-}
-
-int HeadlessSystem::IndexOf(const std::string& name) const {
-  const auto it =
-      std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.name == name; });
-  return it == calls_.end() ? -1 : static_cast<int>(it - calls_.begin());
-}
 
 std::vector<Hwnd> HeadlessSystem::Windows() const {
   std::vector<Hwnd> handles;
@@ -69,91 +29,6 @@ WindowState& HeadlessSystem::State(Hwnd window) {
   const auto it = windows_.find(window);
   if (it == windows_.end()) Fail(Failure::Kind::InvalidValue, "no such window");
   return it->second;
-}
-
-// --- Windows calls: recorded, then given their effect ---
-
-std::int32_t HeadlessSystem::SetWindowPos(Hwnd window, Hwnd insertAfter, std::int32_t x,
-                                          std::int32_t y, std::int32_t cx, std::int32_t cy,
-                                          std::uint32_t flags) {
-  if (Record("SetWindowPos",
-             {Num(window), Num(insertAfter), Num(x), Num(y), Num(cx), Num(cy), Num(flags)})) {
-    return 0;
-  }
-  return EmulatedCalls::SetWindowPos(window, insertAfter, x, y, cx, cy, flags);
-}
-
-std::int32_t HeadlessSystem::GetWindowRect(Hwnd window, RECT* rect) {
-  if (Record("GetWindowRect", {Num(window), Ptr(rect)})) return 0;
-  return EmulatedCalls::GetWindowRect(window, rect);
-}
-
-std::int32_t HeadlessSystem::GetCursorPos(POINT* point) {
-  if (Record("GetCursorPos", {Ptr(point)})) return 0;
-  return EmulatedCalls::GetCursorPos(point);
-}
-
-std::int32_t HeadlessSystem::SetWindowRgn(Hwnd window, Hrgn region, std::int32_t redraw) {
-  if (Record("SetWindowRgn", {Num(window), Num(region), Num(redraw)})) return 0;
-  return EmulatedCalls::SetWindowRgn(window, region, redraw);
-}
-
-std::int32_t HeadlessSystem::ReleaseCapture() {
-  if (Record("ReleaseCapture", {})) return 0;
-  return EmulatedCalls::ReleaseCapture();
-}
-
-std::intptr_t HeadlessSystem::SendMessageA(Hwnd window, std::uint32_t message,
-                                           std::uintptr_t wParam, std::intptr_t lParam) {
-  if (Record("SendMessageA",
-             {Num(window), Num(message), Num(static_cast<std::intmax_t>(wParam)), Num(lParam)})) {
-    return 0;
-  }
-  return EmulatedCalls::SendMessageA(window, message, wParam, lParam);
-}
-
-Hrgn HeadlessSystem::CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
-                                   std::int32_t bottom) {
-  if (Record("CreateRectRgn", {Num(left), Num(top), Num(right), Num(bottom)})) return 0;
-  return EmulatedCalls::CreateRectRgn(left, top, right, bottom);
-}
-
-std::int32_t HeadlessSystem::CombineRgn(Hrgn destination, Hrgn source1, Hrgn source2,
-                                        std::int32_t mode) {
-  if (Record("CombineRgn", {Num(destination), Num(source1), Num(source2), Num(mode)})) {
-    return kRgnError;
-  }
-  return EmulatedCalls::CombineRgn(destination, source1, source2, mode);
-}
-
-std::int32_t HeadlessSystem::DeleteObject(Hrgn object) {
-  if (Record("DeleteObject", {Num(object)})) return 0;
-  return EmulatedCalls::DeleteObject(object);
-}
-
-std::uint32_t HeadlessSystem::GetPrivateProfileStringA(const char* section, const char* key,
-                                                       const char* defaultValue, char* buffer,
-                                                       std::uint32_t size, const char* file) {
-  if (Record("GetPrivateProfileStringA", {Quote(section), Quote(key), Quote(defaultValue),
-                                          Ptr(buffer), Num(size), Quote(file)})) {
-    if (buffer != nullptr && size > 0) buffer[0] = '\0';
-    return 0;
-  }
-  return EmulatedCalls::GetPrivateProfileStringA(section, key, defaultValue, buffer, size, file);
-}
-
-std::int32_t HeadlessSystem::WritePrivateProfileStringA(const char* section, const char* key,
-                                                        const char* value, const char* file) {
-  if (Record("WritePrivateProfileStringA",
-             {Quote(section), Quote(key), Quote(value), Quote(file)})) {
-    return 0;
-  }
-  return EmulatedCalls::WritePrivateProfileStringA(section, key, value, file);
-}
-
-std::uint32_t HeadlessSystem::GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) {
-  if (Record("GetLongPathNameA", {Quote(path), Ptr(buffer), Num(size)})) return 0;
-  return EmulatedCalls::GetLongPathNameA(path, buffer, size);
 }
 
 // --- application object, screen, windows ---
@@ -208,7 +83,12 @@ void HeadlessSystem::SetWindowShape(Hwnd window, const Region* shape) {
   Record("SetWindowShape",
          {Num(window),
           Num(shape == nullptr ? -1 : static_cast<std::intmax_t>(shape->Rectangles().size()))});
-  ApplyShape(window, shape);
+  WindowState& state = State(window);
+  if (shape == nullptr) {
+    state.shape.reset();
+  } else {
+    state.shape = *shape;
+  }
 }
 
 SIZE HeadlessSystem::WindowSize(Hwnd window) {
@@ -269,24 +149,22 @@ void HeadlessSystem::MakeTopmost(Hwnd window, bool activate) {
   if (activate) state.activated = true;
 }
 
-void HeadlessSystem::ApplyShape(Hwnd window, const Region* shape) {
-  WindowState& state = State(window);
-  if (shape == nullptr) {
-    state.shape.reset();
-  } else {
-    state.shape = *shape;
-  }
-}
-
 void HeadlessSystem::ReleasePointer() {
   capture_ = 0;
 }
 
 void HeadlessSystem::BeginMove(Hwnd window) {
-  // Like a press on a title bar: the move lasts while the left button is held.
   if (buttonsDown_.count(1) == 0) return;
   moving_ = window;
   moveAnchor_ = pointer_;
+}
+
+std::string HeadlessSystem::SystemPath(const std::string& programPath) {
+  return posix::NativePath(programPath);
+}
+
+std::optional<std::string> HeadlessSystem::LongPath(const std::string& path) {
+  return posix::LongPath(path);
 }
 
 // --- input ---

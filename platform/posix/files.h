@@ -1,4 +1,4 @@
-// The settings file and paths on POSIX systems, for the emulated profile and
+// The settings file and paths on POSIX systems, for the profile and
 // long-path calls. Paths come in Windows form: '\' separates like '/'.
 #pragma once
 

@@ -138,6 +138,41 @@ POINT Win32System::FormWindowPosition(Hwnd window) {
   return {client.x, client.y};
 }
 
+bool Win32System::IsWindow(Hwnd window) {
+  return windows_.count(reinterpret_cast<HWND>(window)) == 1;  // NOLINT(performance-no-int-to-ptr)
+}
+
+SIZE Win32System::WindowSize(Hwnd window) {
+  ::RECT client{};
+  if (::GetClientRect(Window(window), &client) == 0) {
+    Fail(Failure::Kind::Unreachable, "cannot read the window's size");
+  }
+  return {client.right - client.left, client.bottom - client.top};
+}
+
+void Win32System::MakeTopmost(Hwnd window, bool activate) {
+  const UINT flags = SWP_NOMOVE | SWP_NOSIZE | (activate ? 0 : SWP_NOACTIVATE);
+  if (::SetWindowPos(Window(window), HWND_TOPMOST, 0, 0, 0, 0, flags) == 0) {
+    Fail(Failure::Kind::Unreachable, "cannot keep the window above");
+  }
+}
+
+POINT Win32System::PointerPosition() {
+  ::POINT p{};
+  if (::GetCursorPos(&p) == 0) Fail(Failure::Kind::Unreachable, "cannot read the pointer");
+  return {p.x, p.y};
+}
+
+void Win32System::ReleasePointer() {
+  ::ReleaseCapture();
+}
+
+void Win32System::BeginMove(Hwnd window) {
+  // As a press on a caption: Windows moves the window in a loop of its own
+  // until the button goes up.
+  ::SendMessageA(Window(window), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
 void Win32System::MoveFormWindow(Hwnd window, int x, int y) {
   const HWND hwnd = Window(window);
   ::RECT frame{};

@@ -83,6 +83,21 @@ void Win32System::TellNotStored(const std::string& settingsFile) {
   notStored_ = "Tobbelin could not store its position: " + why + ".";
 }
 
+std::optional<std::string> Win32System::LongPath(const std::string& path) {
+  const std::wstring wide = Utf16(path);
+  std::wstring longPath(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        ::GetLongPathNameW(wide.c_str(), longPath.data(), static_cast<DWORD>(longPath.size()));
+    if (n == 0) return std::nullopt;
+    if (n < longPath.size()) {
+      longPath.resize(n);
+      return Utf8(longPath);
+    }
+    longPath.resize(n);  // n: the size needed
+  }
+}
+
 int Win32System::ScreenWidthPixels() {
   return ::GetSystemMetrics(SM_CXSCREEN);
 }

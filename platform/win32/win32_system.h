@@ -1,7 +1,8 @@
 // The window system for Windows: the form runtime's windows are popup
 // windows whose picture is kept in an off-screen bitmap and painted from it.
-// The Windows calls the program makes by name go straight to the real
-// functions (Win32Calls). The program is aware of each monitor's dpi
+// The Windows calls the program makes by name come here as the table's
+// primitives (a topmost window without activation, a move by ReleaseCapture
+// and WM_NCLBUTTONDOWN, a shape made a region). The program is aware of each monitor's dpi
 // (tobbelin.manifest): everything here is in the monitors' own pixels, and
 // a window that goes to a monitor of another dpi is rebuilt for it.
 #pragma once
@@ -12,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/win32/settings_files.h"
 #include "platform/win32/surface.h"
-#include "platform/win32/win32_calls.h"
 #include "platform/window_system.h"
 
 namespace platform::win32 {
@@ -26,19 +27,25 @@ class Win32System final : public WindowSystem {
   Win32System& operator=(const Win32System&) = delete;
 
   // --- application object and screen ---
-  WindowsCalls& Api() override { return calls_; }
   bool PreviousInstance() override;
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
   DeviceScale Scale(Hwnd window) override;
+  SettingsFiles& Files() override { return files_; }
+  // Windows' own paths are the program's.
+  std::string SystemPath(const std::string& programPath) override { return programPath; }
+  std::optional<std::string> LongPath(const std::string& path) override;
 
   // --- windows (form_windows.cpp) ---
   Hwnd CreateFormWindow(const WindowDesign& design) override;
+  bool IsWindow(Hwnd window) override;
   void MoveFormWindow(Hwnd window, int x, int y) override;
   POINT FormWindowPosition(Hwnd window) override;
+  SIZE WindowSize(Hwnd window) override;
   void ResizeFormWindow(Hwnd window, int width, int height) override;
   void SetWindowShape(Hwnd window, const Region* shape) override;
+  void MakeTopmost(Hwnd window, bool activate) override;
   void ShowFormWindow(Hwnd window) override;
   void PresentImage(Hwnd window, const Image& image, const RECT& changed) override;
   void StartTimer(Hwnd window, int timerId, int intervalMs) override;
@@ -46,6 +53,11 @@ class Win32System final : public WindowSystem {
   int RunMessageLoop() override;
   void Quit(int exitCode) override;
   void TellNotStored(const std::string& settingsFile) override;
+
+  // --- the pointer (form_windows.cpp) ---
+  POINT PointerPosition() override;
+  void ReleasePointer() override;
+  void BeginMove(Hwnd window) override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -61,7 +73,7 @@ class Win32System final : public WindowSystem {
   // The window class of that name, registered on first use.
   ATOM WindowClass(const std::string& name);
 
-  Win32Calls calls_;
+  WindowsSettingsFiles files_;
   HINSTANCE instance_;
   std::map<std::string, ATOM> classes_;
   EventSink* sink_ = nullptr;

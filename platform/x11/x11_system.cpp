@@ -157,6 +157,14 @@ std::string X11System::AppExeName() {
   return posix::StemOf(executable_);
 }
 
+std::string X11System::SystemPath(const std::string& programPath) {
+  return posix::NativePath(programPath);
+}
+
+std::optional<std::string> X11System::LongPath(const std::string& path) {
+  return posix::LongPath(path);
+}
+
 RECT X11System::Primary() {
   if (primary_) return *primary_;
   std::vector<Monitor> monitors;
@@ -515,7 +523,7 @@ void X11System::MakeTopmost(Hwnd window, bool /*activate*/) {
   }
 }
 
-void X11System::ApplyShape(Hwnd window, const Region* shape) {
+void X11System::SetWindowShape(Hwnd window, const Region* shape) {
   const FormWindow& form = Get(window);
   const ServerFacts& facts = survey_.Facts();
   if (shape == nullptr) {

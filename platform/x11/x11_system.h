@@ -1,4 +1,4 @@
-// The window system for X11 desktops, with the Windows calls emulated on it.
+// The window system for X11 desktops; its files are POSIX files.
 // Its coordinates are Windows-like: root window pixels (device pixels) with
 // (0, 0) at the top-left of the primary monitor. The desktop's scale comes
 // from Xft.dpi (desktop_scale.h), read once at the start. Events come from a poll()-based
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/emulated/emulated_calls.h"
+#include "platform/posix/settings_store.h"
 #include "platform/window_system.h"
 #include "platform/x11/click_tracker.h"
 #include "platform/x11/compositor_pointer.h"
@@ -31,7 +31,7 @@
 
 namespace platform::x11 {
 
-class X11System final : public WindowSystem, public emulated::EmulatedCalls {
+class X11System final : public WindowSystem {
  public:
   // Connects to the display DISPLAY names. Without a usable display: one line
   // on stderr and nullptr.
@@ -40,17 +40,19 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   X11System(const X11System&) = delete;
   X11System& operator=(const X11System&) = delete;
 
-  WindowsCalls& Api() override { return *this; }
   bool PreviousInstance() override;
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
   DeviceScale Scale(Hwnd /*window*/) override { return scale_; }
   Hwnd CreateFormWindow(const WindowDesign& design) override;
+  bool IsWindow(Hwnd window) override;
   void MoveFormWindow(Hwnd window, int x, int y) override;
   POINT FormWindowPosition(Hwnd window) override;
+  SIZE WindowSize(Hwnd window) override;
   void ResizeFormWindow(Hwnd window, int width, int height) override;
-  void SetWindowShape(Hwnd window, const Region* shape) override { ApplyShape(window, shape); }
+  void SetWindowShape(Hwnd window, const Region* shape) override;
+  void MakeTopmost(Hwnd window, bool activate) override;
   void ShowFormWindow(Hwnd window) override;
   void PresentImage(Hwnd window, const Image& image, const RECT& changed) override;
   void StartTimer(Hwnd window, int timerId, int intervalMs) override;
@@ -58,17 +60,12 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   int RunMessageLoop() override;
   void Quit(int /*exitCode*/) override { quit_ = true; }
   void TellNotStored(const std::string& settingsFile) override;
-
- protected:
-  bool IsWindow(Hwnd window) override;
-  POINT WindowPosition(Hwnd window) override { return FormWindowPosition(window); }
-  SIZE WindowSize(Hwnd window) override;
-  void MoveWindow(Hwnd window, int x, int y) override { MoveFormWindow(window, x, y); }
-  void MakeTopmost(Hwnd window, bool activate) override;
   POINT PointerPosition() override;
-  void ApplyShape(Hwnd window, const Region* shape) override;
   void ReleasePointer() override;
   void BeginMove(Hwnd window) override;
+  SettingsFiles& Files() override { return files_; }
+  std::string SystemPath(const std::string& programPath) override;
+  std::optional<std::string> LongPath(const std::string& path) override;
 
  private:
   struct FormWindow {
@@ -161,6 +158,7 @@ class X11System final : public WindowSystem, public emulated::EmulatedCalls {
   int randrEventBase_ = -1;
   std::optional<RECT> primary_;
   std::string executable_;
+  posix::PosixSettingsFiles files_;
   InstanceLock lock_;
   std::map<Window, FormWindow> windows_;
   TimerSchedule timers_;
