@@ -32,9 +32,7 @@ platform::FormConfig WendrelConfig() {
 }
 
 fWendrel::fWendrel()
-    : platform::Form(WendrelConfig()),
-      tmr(*this, 70, true, [this] { tmr_Timer(); }),
-      lblTestColor{kEyeballColour, 3540, 2730, 405, 405, false} {}
+    : platform::Form(WendrelConfig()), tmr(*this, 70, true, [this] { tmr_Timer(); }) {}
 
 void fWendrel::Form_Load() {
   // Shaped first, then on top: it appears already cut to its outline.

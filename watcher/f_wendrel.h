@@ -33,8 +33,6 @@ class fWendrel : public platform::Form {
   double RightDirX = 0;
 
   platform::Timer tmr;
-  // An eyeball-coloured square left in the window's design; never shown.
-  platform::Label lblTestColor;
 
  protected:
   void Form_Load() override;
