@@ -5,17 +5,17 @@
 namespace platform {
 
 bool AppPrevInstance() {
-  return Runtime::Current().system().PreviousInstance();
+  return Runtime::Current().System().PreviousInstance();
 }
 std::string AppPath() {
-  return Runtime::Current().system().AppFolder();
+  return Runtime::Current().System().AppFolder();
 }
 std::string AppExeName() {
-  return Runtime::Current().system().AppExeName();
+  return Runtime::Current().System().AppExeName();
 }
 
 float ScreenWidth() {
-  WindowSystem& system = Runtime::Current().system();
+  WindowSystem& system = Runtime::Current().System();
   return static_cast<float>(system.ScreenWidthPixels() * system.Scale(0).TwipsPerDevicePixel());
 }
 

@@ -13,7 +13,7 @@ namespace platform {
 
 Form::Form(FormConfig config)
     : runtime_(Runtime::Current()),
-      system_(runtime_.system()),
+      system_(runtime_.System()),
       config_(std::move(config)),
       scaleMode_(config_.scaleMode),
       autoRedraw_(config_.autoRedraw),

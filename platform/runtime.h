@@ -45,10 +45,10 @@ class Runtime final : public EventSink, public WindowScales {
   Runtime& operator=(const Runtime&) = delete;
 
   static Runtime& Current();
-  WindowSystem& system() { return system_; }
+  WindowSystem& System() { return system_; }
   // The Windows calls the program makes by name (platform/win_api.h), in
   // pixels of 1/96 inch.
-  WindowsCalls& calls() { return calls_; }
+  WindowsCalls& Calls() { return calls_; }
 
   // The whole life of a program: `main`, then the message loop, unless `main`
   // ended the program. Returns the exit code.

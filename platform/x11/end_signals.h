@@ -19,7 +19,7 @@ class EndSignals {
   EndSignals& operator=(const EndSignals&) = delete;
 
   // For the message loop's poll.
-  int fd() const { return fd_; }
+  int Fd() const { return fd_; }
   // The signal that came (the descriptor was readable), 0 for none.
   int Take();
   // Ends the process by `signal`, as if it had never been caught.

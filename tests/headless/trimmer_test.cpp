@@ -118,7 +118,7 @@ TEST_F(TrimmerTest, EachRunIsOneRegionUnionAndRelease) {
   EXPECT_EQ(combine.args[0], combine.args[1]);  // ShapeRgn := ShapeRgn OR RunRgn
   EXPECT_EQ(combine.args[3], "2");
   EXPECT_EQ(system_.CallsNamed("SetWindowRgn")[0].args[2], "1");  // redrawn at once
-  EXPECT_EQ(runtime_.calls().LiveRegions(), 0u);  // runs released, the shape given away
+  EXPECT_EQ(runtime_.Calls().LiveRegions(), 0u);  // runs released, the shape given away
 }
 
 TEST_F(TrimmerTest, AllKeyGivesTheEmptyShape) {
@@ -188,7 +188,7 @@ TEST_F(TrimmerTest, TheWatcherWindowTakesTheShippedPicturesOutline) {
     }
   }
   EXPECT_EQ(system_.CallsNamed("CombineRgn").size(), runs);
-  EXPECT_EQ(runtime_.calls().LiveRegions(), 0u);
+  EXPECT_EQ(runtime_.Calls().LiveRegions(), 0u);
 }
 
 }  // namespace
