@@ -37,7 +37,7 @@ class Win32System final : public WindowSystem {
   std::string SystemPath(const std::string& programPath) override { return programPath; }
   std::optional<std::string> LongPath(const std::string& path) override;
 
-  // --- windows (form_windows.cpp) ---
+  // --- windows (window.cpp) ---
   Hwnd CreateFormWindow(const WindowDesign& design) override;
   bool IsWindow(Hwnd window) override;
   void MoveFormWindow(Hwnd window, int x, int y) override;
@@ -48,13 +48,15 @@ class Win32System final : public WindowSystem {
   void MakeTopmost(Hwnd window, bool activate) override;
   void ShowFormWindow(Hwnd window) override;
   void PresentImage(Hwnd window, const Image& image, const RECT& changed) override;
+
+  // --- the message loop (message_loop.cpp) ---
   void StartTimer(Hwnd window, int timerId, int intervalMs) override;
   void SetEventSink(EventSink* sink) override { sink_ = sink; }
   int RunMessageLoop() override;
   void Quit(int exitCode) override;
   void TellNotStored(const std::string& settingsFile) override;
 
-  // --- the pointer (form_windows.cpp) ---
+  // --- the pointer (pointer.cpp) ---
   POINT PointerPosition() override;
   void ReleasePointer() override;
   void BeginMove(Hwnd window) override;

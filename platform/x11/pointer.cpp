@@ -1,0 +1,138 @@
+// The X11 window system's pointer: where it is, and the moves it drives.
+#include "platform/x11/x11_system.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/posix/files.h"
+#include "platform/posix/user_copy.h"
+#include "platform/x11/desktop_scale.h"
+#include "platform/x11/error_kinds.h"
+#include "platform/x11/monitors.h"
+#include "platform/x11/settle_times.h"
+#include "platform/x11/xwayland.h"
+
+namespace platform::x11 {
+
+// --- pointer and moves ---
+
+void X11System::OpenPointerSources() {
+  pointerSourcesOpened_ = true;
+  // XWayland sees the pointer only over X11 windows; a helper of the
+  // compositor may tell where it is elsewhere.
+  if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect();
+  if (compositor_) endSignals_ = EndSignals::Catch();
+  pointerLine_ = PointerLine::Open(XDisplayString(display_));
+}
+
+void X11System::LookForBusAgain() {
+  // A restarted bus, or one that was away a moment: the helper's pushes come
+  // to the new connection. Until then X11 tells.
+  const auto now = TimerSchedule::Clock::now();
+  if (now - busLookedFor_ < kBusLookInterval) return;
+  busLookedFor_ = now;
+  if (std::unique_ptr<CompositorPointer> again = CompositorPointer::Connect()) {
+    compositor_ = std::move(again);
+  }
+}
+
+void X11System::EndBySignal(int signal) {
+  // Without writing the settings file, as the signal would have ended it.
+  compositor_.reset();
+  endSignals_.reset();
+  EndSignals::EndBy(signal);
+}
+
+POINT X11System::PointerPosition() {
+  // At the first question, not at start: until then the server and the
+  // window manager have the window's map to see to.
+  if (!pointerSourcesOpened_) OpenPointerSources();
+  if (compositor_ && compositor_->Lost()) LookForBusAgain();
+  if (compositor_) {
+    if (const std::optional<POINT> root = compositor_->Position()) {
+      const RECT origin = Primary();
+      return {root->x - origin.left, root->y - origin.top};
+    }
+  }
+  const RECT origin = Primary();
+  if (pointerLine_) {
+    if (const std::optional<POINT> root =
+            pointerLine_->Position(static_cast<std::uint32_t>(root_))) {
+      return {root->x - origin.left, root->y - origin.top};
+    }
+    pointerLine_.reset();
+  }
+  Window rootReturn = 0;
+  Window child = 0;
+  int x = 0;
+  int y = 0;
+  int windowX = 0;
+  int windowY = 0;
+  unsigned int mask = 0;
+  XQueryPointer(display_, root_, &rootReturn, &child, &x, &y, &windowX, &windowY, &mask);
+  return {x - origin.left, y - origin.top};
+}
+
+void X11System::ReleasePointer() {
+  if (move_) {
+    EndMove();
+  } else {
+    // Also ends the grab a button press gives its window.
+    XUngrabPointer(display_, CurrentTime);
+  }
+}
+
+void X11System::BeginMove(Hwnd window) {
+  FormWindow* form = Find(window);
+  if (form == nullptr || !form->mapAsked || move_) return;
+  Window rootReturn = 0;
+  Window child = 0;
+  POINT now;
+  int windowX = 0;
+  int windowY = 0;
+  unsigned int mask = 0;
+  const int grabbed = XGrabPointer(display_, form->id, False,
+                                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  if (grabbed != GrabSuccess) return;
+  // Like a press on a title bar: the move lasts while the left button is
+  // held. Asked once the grab holds: a release from now on comes to us, and
+  // one before it (while the press's own grab was let go) shows here.
+  XQueryPointer(display_, root_, &rootReturn, &child, &now.x, &now.y, &windowX, &windowY, &mask);
+  if ((mask & Button1Mask) == 0) {
+    XUngrabPointer(display_, CurrentTime);
+    return;
+  }
+  move_ = Move{form->id, pressRoot_.value_or(now), RootPosition(*form)};
+  // The user places it now: no place of before is asked for again.
+  form->placeRestored = true;
+  form->keptAt.reset();
+  Follow(now.x, now.y);
+}
+
+void X11System::Follow(int rootX, int rootY) {
+  if (!move_) return;
+  FormWindow* form = Find(static_cast<Hwnd>(move_->window));
+  if (form == nullptr) return;
+  AskToMove(*form, {move_->windowStart.x + rootX - move_->pointerStart.x,
+                    move_->windowStart.y + rootY - move_->pointerStart.y});
+}
+
+void X11System::EndMove() {
+  move_.reset();
+  XUngrabPointer(display_, CurrentTime);
+  XFlush(display_);
+}
+
+}  // namespace platform::x11
