@@ -84,6 +84,7 @@ void HeadlessSystem::SetWindowShape(Hwnd window, const Region* shape) {
          {Num(window),
           Num(shape == nullptr ? -1 : static_cast<std::intmax_t>(shape->Rectangles().size()))});
   WindowState& state = State(window);
+  ++state.shapesGiven;
   if (shape == nullptr) {
     state.shape.reset();
   } else {

@@ -29,6 +29,7 @@ struct WindowState {
   std::optional<Region> shape;  // none: the whole rectangle
   Image image;                  // the last picture put on the window
   int presents = 0;
+  int shapesGiven = 0;  // shapes given to the window, the whole rectangle included
 };
 
 class HeadlessSystem final : public WindowSystem, public DrawingObserver {

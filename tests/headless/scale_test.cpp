@@ -142,6 +142,7 @@ TEST_P(ScaleTest, ThePictureForTheScaleCutToItsOwnOutline) {
   }
   EXPECT_EQ(system_.CallsNamed("SetWindowRgn").size(), 1u);
   EXPECT_EQ(system_.CallsNamed("SetWindowShape").size(), 1u);
+  EXPECT_EQ(State().shapesGiven, 1);  // its device form only, not the program's region first
   // At 2x the rendering as it ships, otherwise the nearest one resampled.
   const Image picture =
       scale().factor() == 2 ? Decoded(assets::Picture2xBmp()) : PictureFor(scale());
