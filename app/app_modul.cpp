@@ -2,17 +2,17 @@
 
 #include <string>
 
-#include "app/commands.h"
 #include "platform/convert.h"
 #include "platform/failure.h"
 #include "platform/forms.h"
+#include "settings/commands.h"
 #include "watcher/f_wendrel.h"
 
 namespace app::AppModul {
 
 void Main() {
   using platform::CarryOn;
-  namespace C = Commands;
+  namespace C = settings::Commands;
 
   // A second copy ends before it touches anything.
   CarryOn([] {

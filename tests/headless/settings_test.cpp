@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/commands.h"
+#include "settings/commands.h"
 #include "tests/fixture/ci.h"
 #include "tests/headless/fixture.h"
 
 namespace tobbelin_test {
 namespace {
 
-namespace C = app::Commands;
+namespace C = settings::Commands;
 using platform::headless::Fault;
 
 class SettingsTest : public HeadlessTest {

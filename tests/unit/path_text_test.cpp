@@ -2,9 +2,9 @@
 // and a POSIX path's folder and file name.
 #include <gtest/gtest.h>
 
-#include "app/path_text.h"
 #include "platform/failure.h"
 #include "platform/posix/files.h"
+#include "settings/path_text.h"
 
 namespace {
 
@@ -20,15 +20,15 @@ TEST(ProperCase, WordsStartUpperCase) {
       {"", ""},
       {"a.b:c", "A.b:c"},
   };
-  for (const auto& c : cases) EXPECT_EQ(app::ProperCase(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(settings::ProperCase(c.in), c.out) << c.in;
 }
 
 TEST(IniPathFor, ReplacesTheExtensionsLetters) {
-  EXPECT_EQ(app::IniPathFor("C:\\Tools\\Dog\\Watch.exe"), "C:\\Tools\\Dog\\Watch.ini");
-  EXPECT_EQ(app::IniPathFor("C:\\TOOLS\\WATCH.EXE"), "C:\\TOOLS\\WATCH.ini");
-  EXPECT_EQ(app::IniPathFor("/opt/t/tobbelin.exe"), "/opt/t/tobbelin.ini");
-  EXPECT_EQ(app::IniPathFor("abc"), "ini");
-  EXPECT_THROW(app::IniPathFor("ab"), platform::Failure);
+  EXPECT_EQ(settings::IniPathFor("C:\\Tools\\Dog\\Watch.exe"), "C:\\Tools\\Dog\\Watch.ini");
+  EXPECT_EQ(settings::IniPathFor("C:\\TOOLS\\WATCH.EXE"), "C:\\TOOLS\\WATCH.ini");
+  EXPECT_EQ(settings::IniPathFor("/opt/t/tobbelin.exe"), "/opt/t/tobbelin.ini");
+  EXPECT_EQ(settings::IniPathFor("abc"), "ini");
+  EXPECT_THROW(settings::IniPathFor("ab"), platform::Failure);
 }
 
 TEST(PosixPath, FolderAndNameWithoutExtension) {

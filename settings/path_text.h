@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace app {
+namespace settings {
 
 // Each character after a space, '-', '(', '_' or '\' upper case, every other
 // one lower case, the first upper case: c:\my-app\prog.exe -> C:\My-App\Prog.exe
@@ -14,4 +14,4 @@ std::string ProperCase(std::string path);
 // fewer than three characters.
 std::string IniPathFor(const std::string& exePath);
 
-}  // namespace app
+}  // namespace settings

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace app::Commands {
+namespace settings::Commands {
 
 // Set once at start, read afterwards.
 extern std::string AppPath;   // the executable's folder, ending in a backslash
@@ -24,4 +24,4 @@ std::string ReadIni(const std::string& section, const std::string& key, const st
 void WriteIni(const std::string& section, const std::string& key, const std::string& value,
               const std::string& file);
 
-}  // namespace app::Commands
+}  // namespace settings::Commands

@@ -1,12 +1,12 @@
-#include "app/commands.h"
+#include "settings/commands.h"
 
-#include "app/path_text.h"
 #include "platform/convert.h"
 #include "platform/failure.h"
 #include "platform/forms.h"
 #include "platform/win_api.h"
+#include "settings/path_text.h"
 
-namespace app::Commands {
+namespace settings::Commands {
 
 using platform::CarryOn;
 
@@ -70,4 +70,4 @@ void WriteIni(const std::string& section, const std::string& key, const std::str
   });
 }
 
-}  // namespace app::Commands
+}  // namespace settings::Commands

@@ -1,9 +1,9 @@
-#include "app/path_text.h"
+#include "settings/path_text.h"
 
 #include "platform/convert.h"
 #include "platform/failure.h"
 
-namespace app {
+namespace settings {
 
 std::string ProperCase(std::string path) {
   const auto isWordStart = [](char c) {
@@ -24,4 +24,4 @@ std::string IniPathFor(const std::string& exePath) {
   return exePath.substr(0, exePath.size() - 3) + "ini";
 }
 
-}  // namespace app
+}  // namespace settings
