@@ -3,6 +3,7 @@
 #include "platform/convert.h"
 #include "platform/failure.h"
 #include "platform/forms.h"
+#include "platform/path_separator.h"
 #include "platform/win_api.h"
 #include "settings/path_text.h"
 
@@ -23,14 +24,15 @@ void InitEnvironment() {
 
 void InitIniFile() {
   CarryOn([] { AppTitle = "Ferrowind Tobbelin"; });
+  // ".exe" stands for any extension, whatever the executable's own: the
+  // settings file's name replaces its letters.
   std::string longName;
   CarryOn([&] { longName = GetLongName(AppPath + ExeName + ".exe"); });
   CarryOn([&] { IniFile = IniPathFor(longName); });
 }
 
 std::string& AddBackslash(std::string& path) {
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path;
+  return AppendSeparator(path, platform::kPathSeparator);
 }
 
 std::string GetLongName(std::string path) {
@@ -41,7 +43,7 @@ std::string GetLongName(std::string path) {
   CarryOn([&] { n = platform::api::GetLongPathNameA(path.c_str(), buffer.data(), kBufferSize); });
   if (n != 0) return buffer.substr(0, buffer.find('\0'));
   std::string result = copy;
-  CarryOn([&] { result = ProperCase(copy); });
+  CarryOn([&] { result = ProperCase(copy, platform::kPathSeparator); });
   return result;
 }
 

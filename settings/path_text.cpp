@@ -5,9 +5,14 @@
 
 namespace settings {
 
-std::string ProperCase(std::string path) {
-  const auto isWordStart = [](char c) {
-    return c == ' ' || c == '-' || c == '(' || c == '_' || c == '\\';
+std::string& AppendSeparator(std::string& path, char separator) {
+  if (path.empty() || path.back() != separator) path += separator;
+  return path;
+}
+
+std::string ProperCase(std::string path, char separator) {
+  const auto isWordStart = [separator](char c) {
+    return c == ' ' || c == '-' || c == '(' || c == '_' || c == separator;
   };
   for (std::size_t i = 1; i < path.size(); ++i) {
     const std::string one(1, path[i]);

@@ -35,7 +35,7 @@ TEST_F(SettingsTest, FindsTheFileBesideTheExecutableWithoutManglingThePath) {
   system_.SetAppFolder(folder.string());
   C::InitEnvironment();
   C::InitIniFile();
-  EXPECT_EQ(C::AppPath, folder.string() + "\\");
+  EXPECT_EQ(C::AppPath, folder.string() + "/");
   EXPECT_EQ(C::ExeName, "tobbelin");
   EXPECT_EQ(C::AppTitle, "Ferrowind Tobbelin");
   EXPECT_EQ(C::IniFile, (folder / "tobbelin.ini").string());
@@ -43,11 +43,11 @@ TEST_F(SettingsTest, FindsTheFileBesideTheExecutableWithoutManglingThePath) {
 
 TEST_F(SettingsTest, WithoutALongFormThePathIsProperCased) {
   system_.InjectFault("GetLongPathNameA", Fault::Unreachable);
-  system_.SetAppFolder("c:\\program files\\my-app");
+  system_.SetAppFolder("/opt/program files/my-app");
   system_.SetAppExeName("prog");
   C::InitEnvironment();
   C::InitIniFile();
-  EXPECT_EQ(C::IniFile, "C:\\Program Files\\My-App\\Prog.ini");
+  EXPECT_EQ(C::IniFile, "/Opt/Program Files/My-App/Prog.ini");
 }
 
 TEST_F(SettingsTest, ALongFormThatDoesNotFitLeavesNoSettingsFile) {
@@ -65,14 +65,14 @@ TEST_F(SettingsTest, ALongFormThatDoesNotFitLeavesNoSettingsFile) {
   EXPECT_FALSE(std::filesystem::exists(config_));
 }
 
-TEST_F(SettingsTest, AddBackslash) {
+TEST_F(SettingsTest, AddBackslashAppendsThisSystemsSeparator) {
   const struct {
     std::string in;
     std::string out;
-  } cases[] = {{"C:\\Tools\\Dog", "C:\\Tools\\Dog\\"},
-               {"C:\\", "C:\\"},
-               {"", "\\"},
-               {"/opt/tobbelin", "/opt/tobbelin\\"}};
+  } cases[] = {{"/opt/tobbelin", "/opt/tobbelin/"},
+               {"/", "/"},
+               {"", "/"},
+               {"/opt/tobbelin\\", "/opt/tobbelin\\/"}};
   for (const auto& c : cases) {
     std::string path = c.in;
     EXPECT_EQ(C::AddBackslash(path), c.out) << c.in;
