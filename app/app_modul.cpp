@@ -18,12 +18,11 @@ void Main() {
   CarryOn([] {
     if (platform::AppPrevInstance()) platform::End();
   });
-  CarryOn([] { C::InitEnvironment(); });
-  CarryOn([] { C::InitIniFile(); });
-  std::string top;
-  std::string left;
-  CarryOn([&] { top = C::ReadIni(C::AppTitle, "Top", C::IniFile, ""); });
-  CarryOn([&] { left = C::ReadIni(C::AppTitle, "Left", C::IniFile, ""); });
+  // These carry on past their own failing statements and raise none.
+  C::InitEnvironment();
+  C::InitIniFile();
+  const std::string top = C::ReadIni(C::AppTitle, "Top", C::IniFile, "");
+  const std::string left = C::ReadIni(C::AppTitle, "Left", C::IniFile, "");
 
   // Not loaded yet: the first property change below loads it.
   auto& window = platform::Runtime::Current().Instance<watcher::fWendrel>();

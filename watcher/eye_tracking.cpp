@@ -1,6 +1,6 @@
 // The eye tracking: every tick, both eyes painted anew, each pupil 4 pixels
-// from its eye's centre towards the pointer. Each statement carries on past a
-// failure, leaving the previous tick's value in place.
+// from its eye's centre towards the pointer. Each statement that can fail
+// carries on past its failure, leaving the previous tick's value in place.
 #include "platform/convert.h"
 #include "platform/failure.h"
 #include "platform/win_api.h"
@@ -25,12 +25,8 @@ void fWendrel::tmr_Timer() {
 
   CarryOn([&] { LeftDist = EyeDistance(LeftEye, CursorPos); });
   CarryOn([&] { RightDist = EyeDistance(RightEye, CursorPos); });
-  CarryOn([&] {
-    if (LeftDist == 0.0) LeftDist = 1.0;
-  });
-  CarryOn([&] {
-    if (RightDist == 0.0) RightDist = 1.0;
-  });
+  if (LeftDist == 0.0) LeftDist = 1.0;
+  if (RightDist == 0.0) RightDist = 1.0;
 
   CarryOn([&] { LeftDirY = DirectionComponent(LeftEye.y, CursorPos.y, LeftDist); });
   CarryOn([&] { LeftDirX = DirectionComponent(LeftEye.x, CursorPos.x, LeftDist); });

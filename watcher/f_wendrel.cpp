@@ -38,13 +38,8 @@ fWendrel::fWendrel()
 
 void fWendrel::Form_Load() {
   // Shaped first, then on top: it appears already cut to its outline.
-  CarryOn([&] {
-    if (!Trimmer) Trimmer = std::make_unique<shaping::cTrimmer>();
-  });
-  CarryOn([&] {
-    if (!Trimmer) platform::Fail(platform::Failure::Kind::InvalidValue, "no trimmer");
-    Trimmer->TrimForm(*this);
-  });
+  if (!Trimmer) Trimmer = std::make_unique<shaping::cTrimmer>();
+  CarryOn([&] { Trimmer->TrimForm(*this); });
   CarryOn([&] {
     const platform::Hwnd window = hWnd();
     platform::api::SetWindowPos(
