@@ -13,14 +13,14 @@ void fWendrel::tmr_Timer() {
   using platform::AddChecked;
   using platform::CarryOn;
   namespace api = platform::api;
-  const auto L = kLeftEyeCentre;
-  const auto R = kRightEyeCentre;
+  const auto leftCentre = kLeftEyeCentre;
+  const auto rightCentre = kRightEyeCentre;
 
   CarryOn([&] { api::GetWindowRect(hWnd(), &WinRect); });
-  CarryOn([&] { LeftEye.x = AddChecked(WinRect.left, L.x); });
-  CarryOn([&] { LeftEye.y = AddChecked(WinRect.top, L.y); });
-  CarryOn([&] { RightEye.x = AddChecked(WinRect.left, R.x); });
-  CarryOn([&] { RightEye.y = AddChecked(WinRect.top, R.y); });
+  CarryOn([&] { LeftEye.x = AddChecked(WinRect.left, leftCentre.x); });
+  CarryOn([&] { LeftEye.y = AddChecked(WinRect.top, leftCentre.y); });
+  CarryOn([&] { RightEye.x = AddChecked(WinRect.left, rightCentre.x); });
+  CarryOn([&] { RightEye.y = AddChecked(WinRect.top, rightCentre.y); });
   CarryOn([&] { api::GetCursorPos(&CursorPos); });
 
   CarryOn([&] { LeftDist = EyeDistance(LeftEye, CursorPos); });
@@ -33,18 +33,22 @@ void fWendrel::tmr_Timer() {
   CarryOn([&] { RightDirY = DirectionComponent(RightEye.y, CursorPos.y, RightDist); });
   CarryOn([&] { RightDirX = DirectionComponent(RightEye.x, CursorPos.x, RightDist); });
 
-  const auto F = [](std::int32_t v) { return static_cast<float>(v); };
+  const auto toFloat = [](std::int32_t v) { return static_cast<float>(v); };
   CarryOn([&] { SetFillColor(kEyeballColour); });
-  CarryOn([&] { Circle(F(L.x), F(L.y), kEyeballRadius, kEyeballColour); });
-  CarryOn([&] { Circle(F(R.x), F(R.y), kEyeballRadius, kEyeballColour); });
-  CarryOn([&] { SetFillColor(kPupilColour); });
   CarryOn([&] {
-    Circle(PupilCoordinate(L.x, LeftDirX), PupilCoordinate(L.y, LeftDirY), kPupilRadius,
-           kPupilRimColour);
+    Circle(toFloat(leftCentre.x), toFloat(leftCentre.y), kEyeballRadius, kEyeballColour);
   });
   CarryOn([&] {
-    Circle(PupilCoordinate(R.x, RightDirX), PupilCoordinate(R.y, RightDirY), kPupilRadius,
-           kPupilRimColour);
+    Circle(toFloat(rightCentre.x), toFloat(rightCentre.y), kEyeballRadius, kEyeballColour);
+  });
+  CarryOn([&] { SetFillColor(kPupilColour); });
+  CarryOn([&] {
+    Circle(PupilCoordinate(leftCentre.x, LeftDirX), PupilCoordinate(leftCentre.y, LeftDirY),
+           kPupilRadius, kPupilRimColour);
+  });
+  CarryOn([&] {
+    Circle(PupilCoordinate(rightCentre.x, RightDirX), PupilCoordinate(rightCentre.y, RightDirY),
+           kPupilRadius, kPupilRimColour);
   });
 }
 
