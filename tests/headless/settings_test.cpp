@@ -39,6 +39,10 @@ TEST_F(SettingsTest, FindsTheFileBesideTheExecutableWithoutManglingThePath) {
   EXPECT_EQ(C::ExeName, "tobbelin");
   EXPECT_EQ(C::AppTitle, "Ferrowind Tobbelin");
   EXPECT_EQ(C::IniFile, (folder / "tobbelin.ini").string());
+  // The system is asked in its own form, with nothing to convert on the way.
+  const auto asked = system_.CallsNamed("GetLongPathNameA");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].args[0], "\"" + (folder / "tobbelin.exe").string() + "\"");
 }
 
 TEST_F(SettingsTest, WithoutALongFormThePathIsProperCased) {
