@@ -1,6 +1,6 @@
-# Fails when a file includes a header of a layer above its own, so the layers
-# point one way: app -> watcher -> shaping, settings -> platform; assets stand
-# apart and only the window may show them. Run:
+# Fails when a file includes a header of a layer above its own or beside it,
+# so the layers point one way: app, then watcher, then shaping and settings,
+# then platform; the window alone includes assets. Run:
 #   cmake -DROOT=<source dir> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 set(layers app watcher shaping settings platform assets)
