@@ -2,28 +2,27 @@
 
 #include <string>
 
-#include "app/commands.h"
 #include "platform/convert.h"
 #include "platform/failure.h"
 #include "platform/forms.h"
+#include "settings/commands.h"
 #include "watcher/f_wendrel.h"
 
 namespace app::AppModul {
 
 void Main() {
   using platform::CarryOn;
-  namespace C = Commands;
+  namespace C = settings::Commands;
 
   // A second copy ends before it touches anything.
   CarryOn([] {
     if (platform::AppPrevInstance()) platform::End();
   });
-  CarryOn([] { C::InitEnvironment(); });
-  CarryOn([] { C::InitIniFile(); });
-  std::string top;
-  std::string left;
-  CarryOn([&] { top = C::ReadIni(C::AppTitle, "Top", C::IniFile, ""); });
-  CarryOn([&] { left = C::ReadIni(C::AppTitle, "Left", C::IniFile, ""); });
+  // These carry on past their own failing statements and raise none.
+  C::InitEnvironment();
+  C::InitIniFile();
+  const std::string top = C::ReadIni(C::AppTitle, "Top", C::IniFile, "");
+  const std::string left = C::ReadIni(C::AppTitle, "Left", C::IniFile, "");
 
   // Not loaded yet: the first property change below loads it.
   auto& window = platform::Runtime::Current().Instance<watcher::fWendrel>();

@@ -1,7 +1,7 @@
 # Fails when code outside platform/x11 and platform/win32 includes a window
 # system's headers. Run: cmake -DROOT=<source dir> -P check_includes.cmake
 file(GLOB_RECURSE sources RELATIVE "${ROOT}"
-  "${ROOT}/app/*" "${ROOT}/watcher/*" "${ROOT}/shaping/*" "${ROOT}/platform/*"
+  "${ROOT}/app/*" "${ROOT}/watcher/*" "${ROOT}/shaping/*" "${ROOT}/settings/*" "${ROOT}/platform/*"
   "${ROOT}/assets/*.h" "${ROOT}/assets/*.cpp")
 set(bad "")
 foreach(source IN LISTS sources)

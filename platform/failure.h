@@ -25,17 +25,19 @@ class Failure : public std::runtime_error {
 }
 
 // Thrown by End(): unwinds every handler at once, so no later statement runs.
-// Deliberately not a std::exception, so CarryOn never stops it.
+// Not a Failure, so CarryOn never stops it.
 struct ProgramEnd {};
 
 // Runs one statement of a procedure that carries on past failures. A failing
 // statement is abandoned and the next one runs; nothing is reported. Every
-// swallowed failure of the program goes through here.
+// swallowed failure of the program goes through here. Only a Failure is
+// swallowed: anything else (an exhausted memory, a broken invariant) is a
+// fault of the program and goes on up.
 template <class Statement>
 void CarryOn(Statement&& statement) {
   try {
     statement();
-  } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the rule is to go on.
+  } catch (const Failure&) {  // NOLINT(bugprone-empty-catch): the rule is to go on.
   }
 }
 

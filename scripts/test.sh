@@ -60,7 +60,7 @@ scripts/check-package.sh build/release build/windows
 step "static analysis"
 # The tests too (not the fuzzers, built by another compiler, nor the Wine
 # probe, a Windows program); two at a time.
-git ls-files 'app/*.cpp' 'watcher/*.cpp' 'shaping/*.cpp' 'platform/*.cpp' 'tests/*.cpp' \
+git ls-files 'app/*.cpp' 'watcher/*.cpp' 'shaping/*.cpp' 'settings/*.cpp' 'platform/*.cpp' 'tests/*.cpp' \
   ':!platform/win32/*' ':!tests/fuzz/*' ':!tests/wine/probe.cpp' |
   xargs -P2 -n4 clang-tidy -p build/dev --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null
 # The Windows backend, as the cross compiler sees it: its target and its C++

@@ -1,10 +1,10 @@
 #include "watcher/f_wendrel.h"
 
-#include "app/commands.h"
 #include "assets/assets.h"
 #include "platform/convert.h"
 #include "platform/failure.h"
 #include "platform/win_api.h"
+#include "settings/commands.h"
 #include "watcher/eye_maths.h"
 
 namespace watcher {
@@ -36,13 +36,8 @@ fWendrel::fWendrel()
 
 void fWendrel::Form_Load() {
   // Shaped first, then on top: it appears already cut to its outline.
-  CarryOn([&] {
-    if (!Trimmer) Trimmer = std::make_unique<shaping::cTrimmer>();
-  });
-  CarryOn([&] {
-    if (!Trimmer) platform::Fail(platform::Failure::Kind::InvalidValue, "no trimmer");
-    Trimmer->TrimForm(*this);
-  });
+  if (!Trimmer) Trimmer = std::make_unique<shaping::cTrimmer>();
+  CarryOn([&] { Trimmer->TrimForm(*this); });
   CarryOn([&] {
     const platform::Hwnd window = hWnd();
     platform::api::SetWindowPos(
@@ -60,7 +55,7 @@ void fWendrel::Form_MouseDown(std::int16_t button, std::int16_t /*shift*/, float
 }
 
 void fWendrel::Form_DblClick() {
-  namespace C = app::Commands;
+  namespace C = settings::Commands;
   CarryOn([&] { C::WriteIni(C::AppTitle, "Top", platform::SingleToText(Top()), C::IniFile); });
   CarryOn([&] { C::WriteIni(C::AppTitle, "Left", platform::SingleToText(Left()), C::IniFile); });
   platform::End();

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/commands.h"
 #include "platform/forms.h"
 #include "platform/headless/headless_system.h"
+#include "settings/commands.h"
 
 namespace tobbelin_test {
 
@@ -44,7 +44,7 @@ class HeadlessTest : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     system_.SetAppFolder(folder_.string());
     system_.SetAppExeName("tobbelin");
-    namespace C = app::Commands;
+    namespace C = settings::Commands;
     C::AppPath.clear();
     C::ExeName.clear();
     C::AppTitle.clear();

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/commands.h"
+#include "settings/commands.h"
 #include "tests/fixture/ci.h"
 #include "tests/headless/fixture.h"
 
 namespace tobbelin_test {
 namespace {
 
-namespace C = app::Commands;
+namespace C = settings::Commands;
 using platform::headless::Fault;
 
 class SettingsTest : public HeadlessTest {
@@ -35,19 +35,23 @@ TEST_F(SettingsTest, FindsTheFileBesideTheExecutableWithoutManglingThePath) {
   system_.SetAppFolder(folder.string());
   C::InitEnvironment();
   C::InitIniFile();
-  EXPECT_EQ(C::AppPath, folder.string() + "\\");
+  EXPECT_EQ(C::AppPath, folder.string() + "/");
   EXPECT_EQ(C::ExeName, "tobbelin");
   EXPECT_EQ(C::AppTitle, "Ferrowind Tobbelin");
   EXPECT_EQ(C::IniFile, (folder / "tobbelin.ini").string());
+  // The system is asked in its own form, with nothing to convert on the way.
+  const auto asked = system_.CallsNamed("GetLongPathNameA");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].args[0], "\"" + (folder / "tobbelin.exe").string() + "\"");
 }
 
 TEST_F(SettingsTest, WithoutALongFormThePathIsProperCased) {
   system_.InjectFault("GetLongPathNameA", Fault::Unreachable);
-  system_.SetAppFolder("c:\\program files\\my-app");
+  system_.SetAppFolder("/opt/program files/my-app");
   system_.SetAppExeName("prog");
   C::InitEnvironment();
   C::InitIniFile();
-  EXPECT_EQ(C::IniFile, "C:\\Program Files\\My-App\\Prog.ini");
+  EXPECT_EQ(C::IniFile, "/Opt/Program Files/My-App/Prog.ini");
 }
 
 TEST_F(SettingsTest, ALongFormThatDoesNotFitLeavesNoSettingsFile) {
@@ -65,14 +69,14 @@ TEST_F(SettingsTest, ALongFormThatDoesNotFitLeavesNoSettingsFile) {
   EXPECT_FALSE(std::filesystem::exists(config_));
 }
 
-TEST_F(SettingsTest, AddBackslash) {
+TEST_F(SettingsTest, AddBackslashAppendsThisSystemsSeparator) {
   const struct {
     std::string in;
     std::string out;
-  } cases[] = {{"C:\\Tools\\Dog", "C:\\Tools\\Dog\\"},
-               {"C:\\", "C:\\"},
-               {"", "\\"},
-               {"/opt/tobbelin", "/opt/tobbelin\\"}};
+  } cases[] = {{"/opt/tobbelin", "/opt/tobbelin/"},
+               {"/", "/"},
+               {"", "/"},
+               {"/opt/tobbelin\\", "/opt/tobbelin\\/"}};
   for (const auto& c : cases) {
     std::string path = c.in;
     EXPECT_EQ(C::AddBackslash(path), c.out) << c.in;

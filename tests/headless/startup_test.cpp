@@ -93,7 +93,7 @@ TEST_F(StartupTest, ReadsTheSettingsFileBesideTheExecutableInUpperCase) {
       reads[0].Text(),
       "GetPrivateProfileStringA(\"FERROWIND TOBBELIN\", \"TOP\", \"\", &, 2048, " + file + ")");
   EXPECT_EQ(reads[1].args[1], "\"LEFT\"");
-  EXPECT_EQ(app::Commands::IniFile, (folder_ / "tobbelin.ini").string());
+  EXPECT_EQ(settings::Commands::IniFile, (folder_ / "tobbelin.ini").string());
 }
 
 struct Saved {

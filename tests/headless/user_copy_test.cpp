@@ -13,14 +13,14 @@
 #include <sstream>
 #include <string>
 
-#include "app/commands.h"
+#include "settings/commands.h"
 #include "tests/fixture/ci.h"
 #include "tests/headless/fixture.h"
 
 namespace tobbelin_test {
 namespace {
 
-namespace C = app::Commands;
+namespace C = settings::Commands;
 
 constexpr const char* kSection = "Ferrowind Tobbelin";
 // What an administrator may put beside the executable.

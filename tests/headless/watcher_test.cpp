@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "app/app_modul.h"
-#include "app/commands.h"
+#include "settings/commands.h"
 #include "tests/headless/fixture.h"
 #include "watcher/f_wendrel.h"
 
@@ -72,7 +72,7 @@ TEST_P(WritingFailsTest, DoubleClickTriesBothWritesEndsAndSaysSoOnce) {
   // The user is told once, after both writes, and the exit code says so.
   const auto told = system_.CallsNamed("TellNotStored");
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].args[0], app::Commands::IniFile);
+  EXPECT_EQ(told[0].args[0], settings::Commands::IniFile);
   EXPECT_LT(told[0].seq, system_.CallsNamed("Quit").at(0).seq);
   EXPECT_EQ(runtime_.ExitCode(), platform::kExitNotStored);
   if (GetParam() == WriteFailure::kFolderInPlaceOfTheFile) {

@@ -1,13 +1,18 @@
-#include "app/path_text.h"
+#include "settings/path_text.h"
 
 #include "platform/convert.h"
 #include "platform/failure.h"
 
-namespace app {
+namespace settings {
 
-std::string ProperCase(std::string path) {
-  const auto isWordStart = [](char c) {
-    return c == ' ' || c == '-' || c == '(' || c == '_' || c == '\\';
+std::string& AppendSeparator(std::string& path, char separator) {
+  if (path.empty() || path.back() != separator) path += separator;
+  return path;
+}
+
+std::string ProperCase(std::string path, char separator) {
+  const auto isWordStart = [separator](char c) {
+    return c == ' ' || c == '-' || c == '(' || c == '_' || c == separator;
   };
   for (std::size_t i = 1; i < path.size(); ++i) {
     const std::string one(1, path[i]);
@@ -24,4 +29,4 @@ std::string IniPathFor(const std::string& exePath) {
   return exePath.substr(0, exePath.size() - 3) + "ini";
 }
 
-}  // namespace app
+}  // namespace settings

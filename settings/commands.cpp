@@ -1,12 +1,13 @@
-#include "app/commands.h"
+#include "settings/commands.h"
 
-#include "app/path_text.h"
 #include "platform/convert.h"
 #include "platform/failure.h"
 #include "platform/forms.h"
+#include "platform/path_separator.h"
 #include "platform/win_api.h"
+#include "settings/path_text.h"
 
-namespace app::Commands {
+namespace settings::Commands {
 
 using platform::CarryOn;
 
@@ -17,20 +18,20 @@ std::string IniFile;
 
 void InitEnvironment() {
   CarryOn([] { AppPath = platform::AppPath(); });
-  CarryOn([] { AddBackslash(AppPath); });
+  AddBackslash(AppPath);
   CarryOn([] { ExeName = platform::AppExeName(); });
 }
 
 void InitIniFile() {
-  CarryOn([] { AppTitle = "Ferrowind Tobbelin"; });
-  std::string longName;
-  CarryOn([&] { longName = GetLongName(AppPath + ExeName + ".exe"); });
+  AppTitle = "Ferrowind Tobbelin";
+  // ".exe" stands for any extension, whatever the executable's own: the
+  // settings file's name replaces its letters. GetLongName carries on itself.
+  const std::string longName = GetLongName(AppPath + ExeName + ".exe");
   CarryOn([&] { IniFile = IniPathFor(longName); });
 }
 
 std::string& AddBackslash(std::string& path) {
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path;
+  return AppendSeparator(path, platform::kPathSeparator);
 }
 
 std::string GetLongName(std::string path) {
@@ -40,9 +41,7 @@ std::string GetLongName(std::string path) {
   std::uint32_t n = 0;
   CarryOn([&] { n = platform::api::GetLongPathNameA(path.c_str(), buffer.data(), kBufferSize); });
   if (n != 0) return buffer.substr(0, buffer.find('\0'));
-  std::string result = copy;
-  CarryOn([&] { result = ProperCase(copy); });
-  return result;
+  return ProperCase(copy, platform::kPathSeparator);
 }
 
 std::string ReadIni(const std::string& section, const std::string& key, const std::string& file,
@@ -55,11 +54,8 @@ std::string ReadIni(const std::string& section, const std::string& key, const st
         platform::UCase(section).c_str(), platform::UCase(key).c_str(), "", buffer.data(),
         kBufferSize, file.c_str()));
   });
-  std::string result = defaultValue;
-  CarryOn([&] {
-    if (n > 0) result = buffer.substr(0, static_cast<std::size_t>(n));
-  });
-  return result;
+  if (n <= 0) return defaultValue;
+  return buffer.substr(0, static_cast<std::size_t>(n));
 }
 
 void WriteIni(const std::string& section, const std::string& key, const std::string& value,
@@ -70,4 +66,4 @@ void WriteIni(const std::string& section, const std::string& key, const std::str
   });
 }
 
-}  // namespace app::Commands
+}  // namespace settings::Commands

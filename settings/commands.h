@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace app::Commands {
+namespace settings::Commands {
 
 // Set once at start, read afterwards.
-extern std::string AppPath;   // the executable's folder, ending in a backslash
+extern std::string AppPath;   // the executable's folder, ending in a separator
 extern std::string ExeName;   // the executable's name without extension
 extern std::string AppTitle;  // the settings section
 extern std::string IniFile;   // the settings file's full path
@@ -14,7 +14,8 @@ extern std::string IniFile;   // the settings file's full path
 void InitEnvironment();  // sets AppPath and ExeName
 void InitIniFile();      // sets AppTitle and IniFile; needs InitEnvironment first
 
-// Appends a backslash unless `path` ends in one; returns the new path.
+// Appends the system's path separator (a backslash on Windows, '/' on POSIX)
+// unless `path` ends in one; returns the new path.
 std::string& AddBackslash(std::string& path);
 // The long form of a path, or the path in proper case where there is none.
 std::string GetLongName(std::string path);
@@ -24,4 +25,4 @@ std::string ReadIni(const std::string& section, const std::string& key, const st
 void WriteIni(const std::string& section, const std::string& key, const std::string& value,
               const std::string& file);
 
-}  // namespace app::Commands
+}  // namespace settings::Commands
