@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "bench/desktop_kit.h"
-#include "tests/wayland/companion.h"
+#include "tests/fixture/companion.h"
 #include "tests/wayland/session.h"
 #include "tests/x11/picture.h"
 #include "watcher/eye_maths.h"
 
 namespace {
 
-using tobbelin_wayland::Companion;
+using test_fixture::Companion;
 using tobbelin_wayland::Compositor;
 using tobbelin_wayland::Session;
 using namespace std::chrono_literals;
@@ -119,7 +119,8 @@ void Run(Compositor compositor, double seconds, int pairs, int moves) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     without.push_back((bench::CpuSeconds(shell) - before) / seconds * 100);
 
-    Companion companion(session.ClientEnvironment(), true, kCorner.x, kCorner.y);
+    Companion companion(session.ClientEnvironment(), true);
+    companion.PlaceAt(kCorner.x, kCorner.y);
     test_fixture::Child& run = companion.Start();
     if (session.WaitForX11Client("tobbelin") == 0) {
       std::printf("%s: the program did not come up: %s\n", desk, companion.Output().c_str());
@@ -148,7 +149,8 @@ void Run(Compositor compositor, double seconds, int pairs, int moves) {
       "%.3f %% with: %.2fx (goal: at most 1.1x)\n",
       desk, pairs, seconds, meanWithout, meanWith, meanWithout > 0 ? meanWith / meanWithout : 0.0);
 
-  Companion companion(session.ClientEnvironment(), true, kCorner.x, kCorner.y);
+  Companion companion(session.ClientEnvironment(), true);
+  companion.PlaceAt(kCorner.x, kCorner.y);
   companion.Start();
   const Window window = session.WaitForX11Client("tobbelin");
   if (window == 0) return;

@@ -4,13 +4,12 @@
 // lands on no window at all). Never on the head.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "tests/fixture/companion.h"
+#include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
-#include "tests/wayland/companion.h"
 #include "tests/wayland/session.h"
 #include "tests/x11/picture.h"
 
@@ -43,10 +42,7 @@ int XWaylandRelease(const Session& session) {
 }
 
 std::string NativeLog(const Session& session) {
-  std::ifstream in(session.folder() / "native.log");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test_fixture::FileText(session.folder() / "native.log");
 }
 
 class ClickThroughTest : public ::testing::TestWithParam<Desk> {};
@@ -55,7 +51,8 @@ TEST_P(ClickThroughTest, AClickInASeeThroughPartGoesPastTheHead) {
   const Desk desk = GetParam();
   Session session({std::string(desk.name) + "-click-through", desk.compositor, {{1280, 800}}});
   session.OpenNativeWindow(100, 100);
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(500, 300);
   test_fixture::Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixture/companion.h"
 #include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
-#include "tests/wayland/companion.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 
@@ -55,7 +55,8 @@ TEST(GnomeWithoutExtensionTest, EyesFollowOverX11WindowsAndTakeUpTheExtensionWhi
   session.OpenNativeWindow(kOverNative.x, kOverNative.y);
   session.OpenX11Window(100, 400, 200, 150, kX11Colour);
   session.OpenX11Window(1600, 400, 200, 150, kX11Colour);
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 800, 400);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(800, 400);
   test_fixture::Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
@@ -89,7 +90,8 @@ TEST(KwinWithoutSessionBusTest, TheProgramRunsAndTheEyesFollowOverX11Windows) {
   Session session({"kwin-without-bus", Compositor::Kwin, {{1920, 1080}}});
   session.OpenX11Window(100, 400, 200, 150, kX11Colour);
   session.OpenX11Window(1600, 400, 200, 150, kX11Colour);
-  Companion companion(session.ClientEnvironment(), /*withBus=*/false, 800, 400);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/false);
+  companion.PlaceAt(800, 400);
   test_fixture::Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
@@ -134,7 +136,8 @@ TEST(KwinBusLostTest, TheEyesFallBackToX11AndFollowAgainOnceTheBusIsBack) {
                               : entry);
   }
   test_fixture::Child relay = startRelay();
-  Companion companion(environment, /*withBus=*/true, 800, 400);
+  Companion companion(environment, /*withBus=*/true);
+  companion.PlaceAt(800, 400);
   test_fixture::Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();

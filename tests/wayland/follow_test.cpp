@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/wayland/companion.h"
+#include "tests/fixture/companion.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 #include "watcher/eye_maths.h"
@@ -62,7 +62,8 @@ TEST_P(FollowTest, TheEyesFollowThePointerOverEveryWindowAtItsRootPosition) {
   session.OpenNativeWindow(300, 400);
   session.OpenX11Window(2200, 250, 250, 250, kX11Colour);
 
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 1780 - origin.x, 300);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(1780 - origin.x, 300);
   test_fixture::Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();

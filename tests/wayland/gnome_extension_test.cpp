@@ -5,10 +5,9 @@
 #include <systemd/sd-bus.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/session.h"
 
@@ -77,9 +76,8 @@ TEST(GnomeExtensionTest, TheInstalledFormRunsInTheSessionsShell) {
   EXPECT_TRUE(running) << "GNOME Shell " << major << ": state " << info.state << ", error "
                        << info.error << "\n"
                        << session.Log();
-  std::stringstream script;
-  script << std::ifstream(info.path + "/extension.js").rdbuf();
-  EXPECT_EQ(script.str().find("export default") != std::string::npos, major >= 45)
+  const std::string script = test_fixture::FileText(info.path + "/extension.js");
+  EXPECT_EQ(script.find("export default") != std::string::npos, major >= 45)
       << "GNOME Shell " << major << " got " << info.path;
 }
 

@@ -13,8 +13,8 @@
 #include <tuple>
 
 #include "platform/x11/kwin_script.h"
+#include "tests/fixture/companion.h"
 #include "tests/fixture/wait.h"
-#include "tests/wayland/companion.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 #include "watcher/eye_maths.h"
@@ -71,7 +71,8 @@ TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEnds) {
   Session session({"kwin-script", Compositor::Kwin, {{1280, 800}}});
   session.OpenNativeWindow(100, 100);
   {
-    Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
+    Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+    companion.PlaceAt(500, 300);
     test_fixture::Child& run = companion.Start();
     const WindowId window = session.WaitForX11Client("tobbelin");
     ASSERT_NE(window, 0u) << companion.Output();
@@ -120,7 +121,8 @@ class KwinScriptEndTest : public ::testing::TestWithParam<Ending> {};
 TEST_P(KwinScriptEndTest, TheScriptGoesWithThePointerStill) {
   const Ending ending = GetParam();
   Session session({std::string("kwin-script-") + ending.name, Compositor::Kwin, {{1280, 800}}});
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(500, 300);
   test_fixture::Child& run = companion.Start();
   ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
   const std::string script = ScriptOf(session, run.pid());

@@ -8,15 +8,16 @@
 #include <string>
 
 #include "tests/fixture/child.h"
+#include "tests/fixture/companion.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/bus.h"
-#include "tests/wayland/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
 
 namespace tobbelin_wayland {
 namespace {
 
+using test_fixture::Companion;
 using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
@@ -32,7 +33,8 @@ TEST(PlainX11Test, TheProgramLeavesTheSessionBusAlone) {
   sd_bus* bus = OpenBus(address);
 
   Companion companion({"DISPLAY=" + desktop.DisplayName(), "DBUS_SESSION_BUS_ADDRESS=" + address},
-                      /*withBus=*/true, 500, 300);
+                      /*withBus=*/true);
+  companion.PlaceAt(500, 300);
   test_fixture::Child& run = companion.Start();
   ASSERT_TRUE(WaitUntil([&] { return desktop.ClientsOfClass("tobbelin").size() == 1; }, 10s))
       << companion.Output();

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/fixture/companion.h"
 #include "tests/fixture/wait.h"
-#include "tests/wayland/companion.h"
 #include "tests/wayland/session.h"
 #include "tests/x11/picture.h"
 
@@ -84,7 +84,8 @@ TEST_P(SeeThroughTest, TheSeeThroughPartsShowWhatIsBehindThemLive) {
   constexpr platform::Colour kChanged = platform::Rgb(255, 200, 0);
   const pid_t before = session.OpenNativeWindow(100, 100, {kBefore, kChanged});
 
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(500, 300);
   test_fixture::Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();

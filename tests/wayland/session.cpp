@@ -41,13 +41,6 @@ constexpr const char* kExtension = "pointer@tobbelin.invalid";
 constexpr std::uint32_t kLeftButton = 0x110;    // BTN_LEFT of the Linux input codes
 constexpr std::uint32_t kShiftKeysym = 0xffe1;  // XK_Shift_L
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 struct ProcessState {
   char state = 0;  // 'Z' for a zombie
   pid_t group = 0;
@@ -55,7 +48,7 @@ struct ProcessState {
 
 // From /proc/PID/stat: pid (comm) state ppid pgrp ...; none if it is gone.
 std::optional<ProcessState> StateOf(const std::filesystem::path& process) {
-  const std::string stat = ReadText(process / "stat");
+  const std::string stat = test_fixture::FileText(process / "stat");
   const auto close = stat.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(stat.substr(close + 1));
@@ -79,7 +72,7 @@ bool GroupAlive(pid_t group) {
 // mutter, killed, leaves the lock files and sockets of its X displays behind.
 void RemoveStaleXLock(int display) {
   const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
-  std::istringstream text(ReadText(lock));
+  std::istringstream text(test_fixture::FileText(lock));
   pid_t owner = 0;
   if (!(text >> owner) || owner <= 0) return;
   const auto state = StateOf("/proc/" + std::to_string(owner));
@@ -324,7 +317,8 @@ void Session::Start(const SessionOptions& options) {
 
   if (compositor_ == Compositor::Gnome) {
     const auto started = [&] {
-      return ReadText(folder_ / "shell.log").find("GNOME Shell started") != std::string::npos;
+      return test_fixture::FileText(folder_ / "shell.log").find("GNOME Shell started") !=
+             std::string::npos;
     };
     if (!WaitUntil(started, 30s)) throw std::runtime_error("GNOME Shell did not finish starting");
     LeaveGnomeOverview();
@@ -352,8 +346,10 @@ void Session::Launch(const std::vector<std::string>& argv) {
   if (!WaitUntil([&] { return std::filesystem::exists(folder_ / "env") || !session_.Running(); },
                  60s) ||
       !std::filesystem::exists(folder_ / "env")) {
-    throw std::runtime_error("the session did not start: " + ReadText(folder_ / "run.log") +
-                             ReadText(folder_ / "shell.log") + ReadText(folder_ / "kwin.log"));
+    throw std::runtime_error(
+        "the session did not start: " + test_fixture::FileText(folder_ / "run.log") +
+        test_fixture::FileText(folder_ / "shell.log") +
+        test_fixture::FileText(folder_ / "kwin.log"));
   }
   ReadEnvironment();
   bus_ = OpenBus(Get("DBUS_SESSION_BUS_ADDRESS"));
@@ -437,7 +433,7 @@ void Session::Stop() {
   x_->outputs = nullptr;
   EndSessionProcesses();
   // mutter names the two displays it keeps for XWayland in its log.
-  const std::string log = ReadText(folder_ / "shell.log");
+  const std::string log = test_fixture::FileText(folder_ / "shell.log");
   std::smatch displays;
   if (std::regex_search(log, displays,
                         std::regex(R"(Using public X11 display :(\d+), \(using :(\d+))"))) {
@@ -449,14 +445,15 @@ void Session::Stop() {
 }
 
 void Session::ReadEnvironment() {
-  std::istringstream lines(ReadText(folder_ / "env"));
+  std::istringstream lines(test_fixture::FileText(folder_ / "env"));
   for (std::string line; std::getline(lines, line);) {
     if (line.find('=') != std::string::npos) environment_.push_back(line);
   }
 }
 
 std::string Session::Log() const {
-  return ReadText(folder_ / (compositor_ == Compositor::Gnome ? "shell.log" : "kwin.log"));
+  return test_fixture::FileText(folder_ /
+                                (compositor_ == Compositor::Gnome ? "shell.log" : "kwin.log"));
 }
 
 std::string Session::Get(const std::string& name) const {
@@ -572,7 +569,8 @@ platform::Image Session::GnomeScreenshot(const std::filesystem::path& png) {
                           folder_.string(),
                           (folder_ / "screenshot.log").string()});
   if (tool.WaitExit(20s) != 0 || !std::filesystem::exists(png)) {
-    throw std::runtime_error("gnome-screenshot failed: " + ReadText(folder_ / "screenshot.log"));
+    throw std::runtime_error("gnome-screenshot failed: " +
+                             test_fixture::FileText(folder_ / "screenshot.log"));
   }
   return ReadPng(png);
 }
@@ -687,7 +685,8 @@ pid_t Session::OpenNativeWindow(int x, int y, const std::vector<platform::Colour
       15s);
   if (!shown)
     throw std::runtime_error("the native window is not at " + std::to_string(x) + "," +
-                             std::to_string(y) + ": " + ReadText(folder_ / "native.log"));
+                             std::to_string(y) + ": " +
+                             test_fixture::FileText(folder_ / "native.log"));
   if (compositor_ == Compositor::Gnome) AwaitPointerInXWayland(x, y);
   return window;
 }
@@ -807,7 +806,7 @@ void Session::SetX11Primary(int index) {
         (folder_ / "primary.log").string()});
     if (tool.WaitExit(20s) != 0)
       throw std::runtime_error("GNOME keeps its primary monitor: " +
-                               ReadText(folder_ / "primary.log"));
+                               test_fixture::FileText(folder_ / "primary.log"));
   } else {
     XRRSetOutputPrimary(x_->display, x_->root, outputs[static_cast<std::size_t>(index)].second);
     XSync(x_->display, False);

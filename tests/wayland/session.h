@@ -15,12 +15,14 @@
 #include "platform/image.h"
 #include "platform/win_types.h"
 #include "tests/fixture/child.h"
+#include "tests/fixture/companion.h"
 
 struct sd_bus;
 
 namespace tobbelin_wayland {
 
 using WindowId = unsigned long;  // an X id
+using test_fixture::Companion;
 
 enum class Compositor { Gnome, Kwin };
 

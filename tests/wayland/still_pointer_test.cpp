@@ -5,14 +5,13 @@
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/fixture/child.h"
+#include "tests/fixture/companion.h"
 #include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
-#include "tests/wayland/companion.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 
@@ -48,12 +47,7 @@ class BusCalls {
       throw std::runtime_error("dbus-monitor did not start: " + Text());
   }
 
-  std::string Text() const {
-    std::ifstream in(folder_ / "calls.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Text() const { return test_fixture::FileText(folder_ / "calls.txt"); }
   // Calls of `member` so far.
   int Count(const std::string& member) const {
     const std::string text = Text();
@@ -76,7 +70,8 @@ TEST_P(StillPointerTest, NothingIsAskedOrPushedWhileThePointerIsStill) {
                    {{1280, 800}},
                    /*extensionEnabled=*/true});
   session.OpenNativeWindow(100, 100);
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(500, 300);
   test_fixture::Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();

@@ -25,6 +25,7 @@
 #include "platform/forms.h"
 #include "platform/image.h"
 #include "tests/fixture/ci.h"
+#include "tests/fixture/folders.h"
 #include "tests/wine/desktop.h"
 #include "tests/wine/wine_session.h"
 
@@ -93,11 +94,6 @@ class WineEnvironment : public testing::Environment {
     run = nullptr;
   }
 };
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string SettingsText(int top, int left) {
   return "[Ferrowind Tobbelin]\r\nTop=" + std::to_string(top) + "\r\nLeft=" + std::to_string(left) +
@@ -241,7 +237,7 @@ class WineTest : public testing::Test {
     std::filesystem::remove(output);
     EXPECT_EQ(run->wine.RunTool({run->probe, "facts", kWindowClass}, output), 0);
     std::map<std::string, int> facts;
-    std::istringstream text(ReadFile(output));
+    std::istringstream text(test_fixture::FileText(output));
     std::string fact;
     while (text >> fact) {
       const auto eq = fact.find('=');
@@ -339,7 +335,7 @@ TEST_P(DoubleClickTest, StoresThePositionAndEnds) {
     EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
   }
   EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
-  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"),
+  EXPECT_EQ(test_fixture::FileText(folder / "tobbelin.ini"),
             SettingsText(at.y * kTwipsPerPixel, at.x * kTwipsPerPixel));
 }
 
@@ -398,7 +394,7 @@ TEST_F(WineTest, DraggedHeadComesBackWhereItWasLeft) {
 
   EXPECT_EQ(DoubleClickToEnd(moved, *program), 0);
   const std::string stored = SettingsText(moved.y * kTwipsPerPixel, moved.x * kTwipsPerPixel);
-  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"), stored);
+  EXPECT_EQ(test_fixture::FileText(folder / "tobbelin.ini"), stored);
 
   program = &Start(folder);
   const auto again = WaitForHead();
@@ -407,7 +403,7 @@ TEST_F(WineTest, DraggedHeadComesBackWhereItWasLeft) {
   EXPECT_EQ(back.x, moved.x);
   EXPECT_EQ(back.y, moved.y);
   EXPECT_EQ(DoubleClickToEnd(back, *program), 0);
-  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"), stored);
+  EXPECT_EQ(test_fixture::FileText(folder / "tobbelin.ini"), stored);
 }
 
 // The screen's dots per inch for the programs Wine starts from now on, as
@@ -459,7 +455,7 @@ TEST_F(WineTest, OnAScreenOfTwiceTheDensityTheHeadIsTwiceAsLargeAndSharp) {
   EXPECT_TRUE(EyesLook(at, 1, 2)) << "pointer right of the head";
 
   EXPECT_EQ(DoubleClickToEnd(at, program, 2), 0);
-  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"),
+  EXPECT_EQ(test_fixture::FileText(folder / "tobbelin.ini"),
             "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=" + Twips(at.x, 2) + "\r\n");
 }
 
@@ -489,7 +485,7 @@ TEST_F(WineTest, MovedToAMonitorOfAnotherDpiTheWindowIsRebuiltForIt) {
     EXPECT_TRUE(EyesLook(now, -1, scale));
   }
   EXPECT_EQ(DoubleClickToEnd(at, program), 0);
-  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"),
+  EXPECT_EQ(test_fixture::FileText(folder / "tobbelin.ini"),
             SettingsText(at.y * kTwipsPerPixel, at.x * kTwipsPerPixel));
 }
 
@@ -536,7 +532,7 @@ TEST_P(ClosedFromOutsideTest, EndsWithoutSavingAndTheNextStartRuns) {
   }
   // As a task manager closes a window: WM_CLOSE, then WM_DESTROY.
   EXPECT_EQ(run->wine.RunTool({run->probe, "close", kWindowClass}, folder / "probe.log"), 0)
-      << ReadFile(folder / "probe.log");
+      << test_fixture::FileText(folder / "probe.log");
   EXPECT_EQ(program.WaitExit(milliseconds(10000)), platform::kExitNoWindowLeft);
   desktop().ReleaseAll();
   EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
@@ -562,9 +558,10 @@ TEST_F(WineTest, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
   std::filesystem::remove(held);
   const auto holder =
       run->wine.StartTool({run->probe, "lockout", "Local\\Tobbelin.RunningCopy", "20000"}, held);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(held).find("held") != std::string::npos; },
-                        milliseconds(10000)))
-      << ReadFile(held);
+  ASSERT_TRUE(
+      WaitUntil([&] { return test_fixture::FileText(held).find("held") != std::string::npos; },
+                milliseconds(10000)))
+      << test_fixture::FileText(held);
   const auto folder = run->wine.NewFolder("lockedout");
   Child& program = Start(folder);
   EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
@@ -623,10 +620,10 @@ TEST_P(FolderNameTest, ReadsAndRewritesOnlyThePositionBesideTheExecutable) {
   EXPECT_EQ(at.x, kStoredX) << "the stored position was not read";
   EXPECT_EQ(at.y, kStoredY);
   EXPECT_EQ(DoubleClickToEnd(at, program), 0);
-  EXPECT_EQ(ReadFile(ini), kHandWrittenStored);
+  EXPECT_EQ(test_fixture::FileText(ini), kHandWrittenStored);
   // A new file renamed over the old one, and nothing left of it or of the
   // killed write beside.
-  EXPECT_EQ(ReadFile(old), kHandWritten) << "rewritten in place";
+  EXPECT_EQ(test_fixture::FileText(old), kHandWritten) << "rewritten in place";
   EXPECT_EQ(Strangers(folder), std::vector<std::string>{});
 }
 
@@ -683,7 +680,8 @@ TEST_P(UnwritableTest, ThePositionGoesToTheUsersCopyOrTheUserIsTold) {
 
   if (GetParam() == Barrier::kReadOnlyFile) {
     EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
-    EXPECT_EQ(ReadFile(own), kHandWrittenStored) << "no user's copy made from the file beside";
+    EXPECT_EQ(test_fixture::FileText(own), kHandWrittenStored)
+        << "no user's copy made from the file beside";
     // Read from then on: a position put there comes back.
     std::ofstream(own, std::ios::binary) << SettingsText(4500, 6000);
     Child& next = Start(folder);
@@ -701,7 +699,7 @@ TEST_P(UnwritableTest, ThePositionGoesToTheUsersCopyOrTheUserIsTold) {
         [&] {
           std::filesystem::remove(dialog);
           if (run->wine.RunTool({run->probe, "dialog", "Tobbelin"}, dialog) != 0) return false;
-          told = ReadFile(dialog);
+          told = test_fixture::FileText(dialog);
           return true;
         },
         milliseconds(10000)))
@@ -715,7 +713,7 @@ TEST_P(UnwritableTest, ThePositionGoesToTheUsersCopyOrTheUserIsTold) {
     EXPECT_EQ(program.WaitExit(milliseconds(10000)), platform::kExitNotStored);
     EXPECT_TRUE(std::filesystem::is_regular_file(UserFolder()));
   }
-  EXPECT_EQ(ReadFile(ini), kHandWritten);
+  EXPECT_EQ(test_fixture::FileText(ini), kHandWritten);
 }
 
 INSTANTIATE_TEST_SUITE_P(Barriers, UnwritableTest,
@@ -737,9 +735,10 @@ TEST_F(UserCopyTest, AFileHeldOpenForAMomentIsReplacedOnceLetGo) {
   const auto held = run->wine.root() / "held.txt";
   std::filesystem::remove(held);
   const auto holder = run->wine.StartTool({run->probe, "hold", "Z:" + ini.string(), "60000"}, held);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(held).find("held") != std::string::npos; },
-                        milliseconds(10000)))
-      << ReadFile(held);
+  ASSERT_TRUE(
+      WaitUntil([&] { return test_fixture::FileText(held).find("held") != std::string::npos; },
+                milliseconds(10000)))
+      << test_fixture::FileText(held);
   const Rect at = desktop().Geometry(*head);
   desktop().MovePointer(at.x + kNose.x, at.y + kNose.y);
   desktop().DoubleClick(1);
@@ -747,7 +746,7 @@ TEST_F(UserCopyTest, AFileHeldOpenForAMomentIsReplacedOnceLetGo) {
       << "no new file was made";
   holder->Stop();
   EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
-  EXPECT_EQ(ReadFile(ini), kHandWrittenStored);
+  EXPECT_EQ(test_fixture::FileText(ini), kHandWrittenStored);
   EXPECT_FALSE(std::filesystem::exists(UserFolder())) << "taken for a folder it may not write";
 }
 
@@ -789,7 +788,7 @@ TEST_P(KilledTest, TheNextStartRuns) {
   ASSERT_TRUE(WaitForHead());
   if (GetParam() == Kill::kTaskkill) {
     EXPECT_EQ(run->wine.RunTool({"taskkill", "/F", "/IM", "tobbelin.exe"}, folder / "kill.log"), 0)
-        << ReadFile(folder / "kill.log");
+        << test_fixture::FileText(folder / "kill.log");
   } else {
     program.Signal(SIGKILL);
   }
@@ -868,7 +867,7 @@ class InstallerTest : public WineTest {
     std::filesystem::remove(output);
     std::map<std::string, std::string> values;
     if (run->wine.RunTool({"reg", "query", kUninstallKey}, output) != 0) return values;
-    std::istringstream lines(ReadFile(output));
+    std::istringstream lines(test_fixture::FileText(output));
     for (std::string line; std::getline(lines, line);) {
       std::istringstream words(line);
       std::string name;
@@ -929,7 +928,7 @@ TEST_F(InstallerTest, InstallsForTheUserRunsFromThereAndUninstallsEverything) {
       WaitUntil([&] { return desktop().VisibleWindows(kWmClass).empty(); }, milliseconds(10000)));
   EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(folder_ / "tobbelin.ini"); },
                         milliseconds(5000)));
-  EXPECT_EQ(ReadFile(folder_ / "tobbelin.ini"),
+  EXPECT_EQ(test_fixture::FileText(folder_ / "tobbelin.ini"),
             SettingsText(at.y * kTwipsPerPixel, at.x * kTwipsPerPixel));
 
   // A silent uninstall removes everything it installed and keeps the user's

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -184,9 +183,8 @@ std::string Desktop::ManagerLogs() const {
   std::string said = "; the managers said:";
   for (int log = 0; std::filesystem::exists(folder_ / ("manager-" + std::to_string(log) + ".log"));
        ++log) {
-    std::ifstream in(folder_ / ("manager-" + std::to_string(log) + ".log"));
-    said +=
-        "\n" + std::to_string(log) + ": " + std::string((std::istreambuf_iterator<char>(in)), {});
+    said += "\n" + std::to_string(log) + ": " +
+            test_fixture::FileText(folder_ / ("manager-" + std::to_string(log) + ".log"));
   }
   return said;
 }
@@ -224,8 +222,7 @@ std::string Desktop::OnManagersBus(const std::vector<std::string>& argv) const {
           folder_.string(),
           output.string()},
       10s);
-  std::ifstream in(output);
-  const std::string said((std::istreambuf_iterator<char>(in)), {});
+  const std::string said = test_fixture::FileText(output);
   if (code != 0) throw std::runtime_error(argv[0] + " failed: " + said);
   return said;
 }

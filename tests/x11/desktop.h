@@ -60,6 +60,8 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   const std::string& DisplayName() const { return displayName_; }
+  // What the desktop's clients get to reach it.
+  std::vector<std::string> ClientEnvironment() const { return {"DISPLAY=" + displayName_}; }
   WindowId root() const;
   WindowManager manager() const { return manager_; }
   // A folder the desktop's programs may write in (the window manager's home).

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
+#include "tests/x11/shown_head.h"
 #include "tests/x11/window_manager.h"
 
 namespace tobbelin_x11 {
@@ -53,10 +53,10 @@ platform::POINT SolidPoint() {
 
 class StackingTest : public ::testing::TestWithParam<WindowManager> {
  protected:
-  StackingTest() : desktop_(Under(GetParam())), companion_(&desktop_) {}
+  StackingTest() : desktop_(Under(GetParam())), companion_(desktop_.ClientEnvironment()) {}
   void SetUp() override {
     companion_.Start();
-    window_ = companion_.WaitForWindow();
+    window_ = WaitForWindow(desktop_, companion_);
     ASSERT_NE(window_, 0u);
   }
   Desktop desktop_;
