@@ -25,9 +25,9 @@
 
 namespace {
 
-using test_fixture::Companion;
-using tobbelin_wayland::Compositor;
-using tobbelin_wayland::Session;
+using tobbelin::test::Companion;
+using tobbelin::test::wayland::Compositor;
+using tobbelin::test::wayland::Session;
 using namespace std::chrono_literals;
 
 constexpr platform::POINT kCorner{500, 300};  // the head's, on a 1280 x 800 monitor
@@ -121,7 +121,7 @@ void Run(Compositor compositor, double seconds, int pairs, int moves) {
 
     Companion companion(session.ClientEnvironment(), true);
     companion.PlaceAt(kCorner.x, kCorner.y);
-    test_fixture::Child& run = companion.Start();
+    tobbelin::test::Child& run = companion.Start();
     if (session.WaitForX11Client("tobbelin") == 0) {
       std::printf("%s: the program did not come up: %s\n", desk, companion.Output().c_str());
       return;
@@ -157,7 +157,7 @@ void Run(Compositor compositor, double seconds, int pairs, int moves) {
   // Left and right of both eyes: on the bare desktop, and on the head.
   const platform::POINT leftEye = watcher::kLeftEyeCentre;
   const platform::POINT rightEye = watcher::kRightEyeCentre;
-  const platform::Image shape = tobbelin_x11::ExpectedShape();
+  const platform::Image shape = tobbelin::test::x11::ExpectedShape();
   const platform::POINT headLeft{leftEye.x - 14, leftEye.y};
   const platform::POINT headRight{rightEye.x + 14, rightEye.y};
   if (shape.at(headLeft.x, headLeft.y) == 0 || shape.at(headRight.x, headRight.y) == 0)

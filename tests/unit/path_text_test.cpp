@@ -6,6 +6,7 @@
 #include "platform/failure.h"
 #include "platform/posix/files.h"
 
+namespace tobbelin::test {
 namespace {
 
 TEST(ProperCase, WordsStartUpperCase) {
@@ -53,3 +54,4 @@ TEST(PosixPath, FolderAndNameWithoutExtension) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -16,10 +16,9 @@
 // X11's headers last: their macros (None, Status) clash with gtest's names.
 #include <X11/Xlib.h>
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
-using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 struct Desk {
@@ -42,7 +41,7 @@ int XWaylandRelease(const Session& session) {
 }
 
 std::string NativeLog(const Session& session) {
-  return test_fixture::FileText(session.folder() / "native.log");
+  return FileText(session.folder() / "native.log");
 }
 
 class ClickThroughTest : public ::testing::TestWithParam<Desk> {};
@@ -53,13 +52,13 @@ TEST_P(ClickThroughTest, AClickInASeeThroughPartGoesPastTheHead) {
   session.OpenNativeWindow(100, 100);
   Companion companion(session.ClientEnvironment(), /*withBus=*/true);
   companion.PlaceAt(500, 300);
-  test_fixture::Child& run = companion.Start();
+  Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
 
   // The head's top-left corner is see-through.
-  ASSERT_EQ(tobbelin_x11::ExpectedShape().at(3, 3), 0);
+  ASSERT_EQ(x11::ExpectedShape().at(3, 3), 0);
   session.MovePointer(corner.x + 3, corner.y + 3);
   std::this_thread::sleep_for(200ms);  // a double-click's first press must not count as a drag's
   session.DoubleClick();
@@ -88,4 +87,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, ClickThroughTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

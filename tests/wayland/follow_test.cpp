@@ -12,7 +12,7 @@
 #include "tests/wayland/session.h"
 #include "watcher/eye_maths.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
 constexpr platform::Colour kX11Colour = platform::Rgb(0, 255, 255);
@@ -64,7 +64,7 @@ TEST_P(FollowTest, TheEyesFollowThePointerOverEveryWindowAtItsRootPosition) {
 
   Companion companion(session.ClientEnvironment(), /*withBus=*/true);
   companion.PlaceAt(1780 - origin.x, 300);
-  test_fixture::Child& run = companion.Start();
+  Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
@@ -109,4 +109,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, FollowTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

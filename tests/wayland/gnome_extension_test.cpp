@@ -11,7 +11,7 @@
 #include "tests/fixture/wait.h"
 #include "tests/wayland/session.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
 using namespace std::chrono_literals;
@@ -67,7 +67,7 @@ TEST(GnomeExtensionTest, TheInstalledFormRunsInTheSessionsShell) {
   const int major = ShellMajorVersion(session);
   ASSERT_GE(major, 43);
   ExtensionInfo info;
-  const bool running = test_fixture::WaitUntil(
+  const bool running = WaitUntil(
       [&] {
         info = Info(session);
         return info.state == 1;
@@ -76,10 +76,10 @@ TEST(GnomeExtensionTest, TheInstalledFormRunsInTheSessionsShell) {
   EXPECT_TRUE(running) << "GNOME Shell " << major << ": state " << info.state << ", error "
                        << info.error << "\n"
                        << session.Log();
-  const std::string script = test_fixture::FileText(info.path + "/extension.js");
+  const std::string script = FileText(info.path + "/extension.js");
   EXPECT_EQ(script.find("export default") != std::string::npos, major >= 45)
       << "GNOME Shell " << major << " got " << info.path;
 }
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

@@ -19,10 +19,9 @@
 #include "tests/wayland/session.h"
 #include "watcher/eye_maths.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
-using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 void UnloadScript(Session& session, const std::string& name) {
@@ -73,7 +72,7 @@ TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEnds) {
   {
     Companion companion(session.ClientEnvironment(), /*withBus=*/true);
     companion.PlaceAt(500, 300);
-    test_fixture::Child& run = companion.Start();
+    Child& run = companion.Start();
     const WindowId window = session.WaitForX11Client("tobbelin");
     ASSERT_NE(window, 0u) << companion.Output();
     const std::string script = ScriptOf(session, run.pid());
@@ -123,7 +122,7 @@ TEST_P(KwinScriptEndTest, TheScriptGoesWithThePointerStill) {
   Session session({std::string("kwin-script-") + ending.name, Compositor::Kwin, {{1280, 800}}});
   Companion companion(session.ClientEnvironment(), /*withBus=*/true);
   companion.PlaceAt(500, 300);
-  test_fixture::Child& run = companion.Start();
+  Child& run = companion.Start();
   ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
   const std::string script = ScriptOf(session, run.pid());
   ASSERT_FALSE(script.empty());
@@ -133,7 +132,7 @@ TEST_P(KwinScriptEndTest, TheScriptGoesWithThePointerStill) {
   EXPECT_TRUE(WaitUntil([&] { return ScriptRuns(companion); }));
 
   run.Signal(ending.signal);
-  EXPECT_EQ(run.WaitExit(5s), test_fixture::KilledBy(ending.signal)) << companion.Output();
+  EXPECT_EQ(run.WaitExit(5s), KilledBy(ending.signal)) << companion.Output();
   EXPECT_TRUE(WaitUntil([&] { return !ScriptLoaded(session, script); }, ending.gone))
       << script << " still loaded " << ending.gone.count()
       << " ms after its program ended; KWin's log:\n"
@@ -150,4 +149,4 @@ INSTANTIATE_TEST_SUITE_P(Signals, KwinScriptEndTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

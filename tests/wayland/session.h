@@ -19,10 +19,9 @@
 
 struct sd_bus;
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 
 using WindowId = unsigned long;  // an X id
-using test_fixture::Companion;
 
 enum class Compositor { Gnome, Kwin };
 
@@ -129,14 +128,14 @@ class Session {
   std::vector<Monitor> monitors_;
   int width_ = 0;  // of the whole desktop
   int height_ = 0;
-  test_fixture::Child session_;
+  Child session_;
   int lifeline_ = -1;  // the session's scripts end it when this closes
   std::vector<std::string> environment_;
   sd_bus* bus_ = nullptr;
   std::unique_ptr<X> x_;
   std::unique_ptr<KwinInput> kwinInput_;
   std::string remoteDesktop_;  // GNOME: the RemoteDesktop session's object path
-  std::vector<test_fixture::Child> clients_;
+  std::vector<Child> clients_;
 };
 
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

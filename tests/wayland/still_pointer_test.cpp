@@ -15,10 +15,9 @@
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
-using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 struct Desk {
@@ -35,7 +34,7 @@ void PrintTo(const Desk& desk, std::ostream* out) {
 class BusCalls {
  public:
   explicit BusCalls(const Session& session)
-      : folder_(test_fixture::FreshFolder("monitor")),
+      : folder_(FreshFolder("monitor")),
         monitor_({{"/usr/bin/dbus-monitor", "--address", session.Get("DBUS_SESSION_BUS_ADDRESS"),
                    "type='method_call',interface='invalid.tobbelin.Pointer'",
                    "type='method_call',interface='invalid.tobbelin.PointerSink'"},
@@ -47,7 +46,7 @@ class BusCalls {
       throw std::runtime_error("dbus-monitor did not start: " + Text());
   }
 
-  std::string Text() const { return test_fixture::FileText(folder_ / "calls.txt"); }
+  std::string Text() const { return FileText(folder_ / "calls.txt"); }
   // Calls of `member` so far.
   int Count(const std::string& member) const {
     const std::string text = Text();
@@ -58,7 +57,7 @@ class BusCalls {
 
  private:
   std::filesystem::path folder_;
-  test_fixture::Child monitor_;
+  Child monitor_;
 };
 
 class StillPointerTest : public ::testing::TestWithParam<Desk> {};
@@ -72,7 +71,7 @@ TEST_P(StillPointerTest, NothingIsAskedOrPushedWhileThePointerIsStill) {
   session.OpenNativeWindow(100, 100);
   Companion companion(session.ClientEnvironment(), /*withBus=*/true);
   companion.PlaceAt(500, 300);
-  test_fixture::Child& run = companion.Start();
+  Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
@@ -98,4 +97,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, StillPointerTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

@@ -18,7 +18,7 @@
 #include "watcher/eye_maths.h"
 #include "watcher/f_wendrel.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 struct Side {
@@ -150,4 +150,4 @@ TEST_F(EyesOnTheScreen, AreThePixelsTheProgramDrewWhereverThePointerStops) {
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -21,7 +21,7 @@
 #include "tests/x11/desktop.h"
 #include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 TEST(InstanceTest, ASecondStartEndsAtOnceWithoutWindowOrSettings) {
@@ -79,7 +79,7 @@ bool Locked(const std::string& path) {
 }
 
 TEST(InstanceTest, ALockFileMadeAndHeldByAnotherUserDoesNotStopTheStart) {
-  if (!test_fixture::MayActAsAnotherUser()) GTEST_SKIP() << "another user needs root";
+  if (!MayActAsAnotherUser()) GTEST_SKIP() << "another user needs root";
   constexpr uid_t kNobody = 65534;
   Desktop desktop;
   Companion companion(desktop.ClientEnvironment());
@@ -115,4 +115,4 @@ TEST(InstanceTest, ALockFileMadeAndHeldByAnotherUserDoesNotStopTheStart) {
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -6,7 +6,7 @@
 #include "tests/x11/desktop.h"
 #include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 TEST(LateWindowManagerTest, TheWindowAppearsEvenWhenTheFirstMapRequestIsDropped) {
@@ -32,4 +32,4 @@ TEST(LateWindowManagerTest, TheWindowAppearsEvenWhenTheFirstMapRequestIsDropped)
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -15,10 +15,8 @@
 #include "tests/x11/desktop.h"
 #include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
-
-using test_fixture::KilledBy;
 
 constexpr platform::POINT kFirstPlace{822, 0};  // the top centre of 1920 x 1080
 constexpr platform::POINT kLeftEye{94, 68};
@@ -161,4 +159,4 @@ INSTANTIATE_TEST_SUITE_P(All, WaysToEndTest, ::testing::ValuesIn(kWays),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

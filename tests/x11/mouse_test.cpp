@@ -13,7 +13,7 @@
 #include "tests/x11/picture.h"
 #include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr platform::POINT kLeftEye{94, 68};  // solid, on the head
@@ -260,8 +260,7 @@ class Freezer {
  private:
   // The state letter of /proc/PID/stat, after the command's name.
   char State() const {
-    const std::string stat =
-        test_fixture::FileText("/proc/" + std::to_string(child_.pid()) + "/stat");
+    const std::string stat = FileText("/proc/" + std::to_string(child_.pid()) + "/stat");
     const auto name = stat.rfind(')');
     return name == std::string::npos || name + 2 >= stat.size() ? '?' : stat[name + 2];
   }
@@ -319,4 +318,4 @@ TEST_F(ReleaseTest, AReleaseBeforeTheProgramHandlesThePressEndsTheMove) {
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -18,7 +18,7 @@
 #include "tests/x11/shown_head.h"
 #include "watcher/eye_maths.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 struct Density {
@@ -215,4 +215,4 @@ INSTANTIATE_TEST_SUITE_P(Densities, DensityChangeTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

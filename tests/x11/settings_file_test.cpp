@@ -19,7 +19,7 @@
 #include "tests/x11/desktop.h"
 #include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr platform::POINT kLeftEye{94, 68};
@@ -122,8 +122,7 @@ std::map<std::string, std::string> BesideTheExecutable(const Companion& companio
   for (const auto& entry : std::filesystem::directory_iterator(companion.AppFolder())) {
     const std::string name = entry.path().filename().string();
     if (name == "tobbelin") continue;
-    entries[name] =
-        entry.is_directory() ? "<folder>" : test_fixture::ReadFile(entry.path()).value_or("?");
+    entries[name] = entry.is_directory() ? "<folder>" : ReadFile(entry.path()).value_or("?");
   }
   return entries;
 }
@@ -165,7 +164,7 @@ TEST_P(UnwritableSettingsTest, StartsEndsAndLeavesTheFileAsItWas) {
   StartPlaceAndEnd(desktop, companion, c.position, c.wrapper,
                    c.stored ? 0 : platform::kExitNotStored);
   EXPECT_EQ(BesideTheExecutable(companion), c.after);
-  EXPECT_EQ(test_fixture::ReadFile(companion.UserCopyPath()), c.userCopy);
+  EXPECT_EQ(ReadFile(companion.UserCopyPath()), c.userCopy);
   const std::string told = "tobbelin: the position was not stored: neither " +
                            companion.SettingsPath().string() + " nor " +
                            companion.UserCopyPath().string() + " can be written\n";
@@ -239,7 +238,7 @@ TEST(SystemWideInstall, ComesBackWhereItWasLeftOverTheShippedDefaults) {
   EXPECT_EQ(run.WaitExit(kEndsWithin), 0) << companion.Output();
 
   EXPECT_EQ(companion.Settings(), defaults);
-  EXPECT_EQ(test_fixture::ReadFile(companion.UserCopyPath()),
+  EXPECT_EQ(ReadFile(companion.UserCopyPath()),
             "[Ferrowind Tobbelin]\r\nTop=2100\r\nLeft=3900\r\n");
   StartPlaceAndEnd(desktop, companion, moved);
 }
@@ -250,8 +249,7 @@ TEST(SystemWideInstall, WithoutShippedDefaultsTheUsersCopyIsTheirsAlone) {
   if (!companion.RunAsOrdinaryUser()) GTEST_SKIP() << "another user needs root";
   StartPlaceAndEnd(desktop, companion, kCentred);
   EXPECT_FALSE(companion.Settings().has_value());
-  EXPECT_EQ(test_fixture::ReadFile(companion.UserCopyPath()),
-            "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n");
+  EXPECT_EQ(ReadFile(companion.UserCopyPath()), "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n");
   struct stat file {};
   struct stat folder {};
   ASSERT_EQ(::stat(companion.UserCopyPath().c_str(), &file), 0);
@@ -271,7 +269,7 @@ TEST(LinkedSettings, ALinkToAFileNotYetMadeStaysALinkAndTheFileIsMadeThere) {
   EXPECT_TRUE(std::filesystem::is_symlink(companion.SettingsPath()));
   const std::string stored = "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n";
   EXPECT_EQ(companion.Settings(), stored);  // read through the link
-  EXPECT_EQ(test_fixture::ReadFile(saved / "tobbelin.ini"), stored);
+  EXPECT_EQ(ReadFile(saved / "tobbelin.ini"), stored);
 }
 
 TEST(LeftoverSettings, WhatAKilledWriteLeftIsRemovedByTheNextOne) {
@@ -293,4 +291,4 @@ TEST(LeftoverSettings, WhatAKilledWriteLeftIsRemovedByTheNextOne) {
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 
 WindowId WaitForWindow(const Desktop& desktop, Companion& companion) {
   WindowId found = 0;
@@ -34,4 +34,4 @@ void ShownHeadTest::SetUp() {
   ASSERT_NE(window_, 0u);
 }
 
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -10,10 +10,7 @@
 #include "tests/fixture/companion.h"
 #include "tests/x11/desktop.h"
 
-namespace tobbelin_x11 {
-
-using test_fixture::Companion;
-using test_fixture::kEndsWithin;
+namespace tobbelin::test::x11 {
 
 // The one window of the class "tobbelin" once the window manager manages it
 // and it is on the screen; 0 (and a test failure) if none comes within
@@ -37,4 +34,4 @@ class ShownHeadTest : public ::testing::Test {
   WindowId window_ = 0;
 };
 
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

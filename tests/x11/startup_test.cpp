@@ -8,7 +8,7 @@
 #include "tests/x11/desktop.h"
 #include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr int kWidth = 277;  // the picture's size
@@ -103,4 +103,4 @@ TEST(ServerWithoutRandrTest, TheWindowComesUpAtTheTopCentreOfTheRoot) {
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

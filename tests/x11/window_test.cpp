@@ -12,7 +12,7 @@
 #include "tests/x11/picture.h"
 #include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr platform::Colour kRed = platform::Rgb(255, 0, 0);
@@ -114,4 +114,4 @@ TEST_F(WindowTest, RepaintsWhatAnotherWindowUncovers) {
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -22,7 +22,7 @@
 #include "tests/x11/window_manager.h"
 #include "watcher/eye_maths.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr platform::Colour kRed = platform::Rgb(255, 0, 0);
@@ -632,4 +632,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, CompositingTest,
                          [](const auto& param) { return NameOf(param.param); });
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

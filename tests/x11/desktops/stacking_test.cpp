@@ -14,7 +14,7 @@
 #include "tests/x11/shown_head.h"
 #include "tests/x11/window_manager.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr platform::POINT kTopCentre{822, 0};  // 1920 x 1080
@@ -104,4 +104,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, StackingTest, ::testing::ValuesIn(AllWindowMa
                          [](const auto& param) { return NameOf(param.param); });
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11
