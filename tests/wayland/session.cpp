@@ -25,6 +25,7 @@
 #include "fake-input-client.h"
 #include "platform/x11/pixel_format.h"
 #include "tests/fixture/folders.h"
+#include "tests/fixture/hand.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/bus.h"
 
@@ -535,13 +536,7 @@ void Session::Button(bool down) {
 }
 
 void Session::DoubleClick() {
-  Button(true);
-  std::this_thread::sleep_for(40ms);
-  Button(false);
-  std::this_thread::sleep_for(80ms);
-  Button(true);
-  std::this_thread::sleep_for(40ms);
-  Button(false);
+  DoubleClickWith([this](bool down) { Button(down); });
 }
 
 // --- pixels ---
