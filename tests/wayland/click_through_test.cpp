@@ -21,15 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Desk {
-  const char* name;
-  Compositor compositor;
-};
-
-void PrintTo(const Desk& desk, std::ostream* out) {
-  *out << desk.name;
-}
-
 // XWayland's version as its vendor release number: 1MMmmppp (12201009 is
 // 22.1.9).
 int XWaylandRelease(const Session& session) {

@@ -17,13 +17,13 @@ namespace {
 
 constexpr platform::Colour kX11Colour = platform::Rgb(0, 255, 255);
 
-struct Desk {
+struct FollowDesk {
   const char* name;
   Compositor compositor;
   int x11Primary;  // the monitor, from the left, where the program's coordinates start
 };
 
-void PrintTo(const Desk& desk, std::ostream* out) {
+void PrintTo(const FollowDesk& desk, std::ostream* out) {
   *out << desk.name;
 }
 
@@ -47,10 +47,10 @@ platform::POINT ExtensionPointer(Session& session) {
   return at;
 }
 
-class FollowTest : public ::testing::TestWithParam<Desk> {};
+class FollowTest : public ::testing::TestWithParam<FollowDesk> {};
 
 TEST_P(FollowTest, TheEyesFollowThePointerOverEveryWindowAtItsRootPosition) {
-  const Desk desk = GetParam();
+  const FollowDesk desk = GetParam();
   // Two monitors of 1280 x 800 side by side; the compositor opens the native
   // window, maximized, on the left one. The head stands on the right one.
   Session session({std::string(desk.name) + "-follow",
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Desktops, FollowTest,
                          ::testing::Values(
                              // X11's primary monitor moved to the right: the program's coordinates
                              // start at root (1280, 0) and the left monitor's are negative.
-                             Desk{"gnome", Compositor::Gnome, 1},
-                             Desk{"kwin", Compositor::Kwin, 0}),
+                             FollowDesk{"gnome", Compositor::Gnome, 1},
+                             FollowDesk{"kwin", Compositor::Kwin, 0}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -20,15 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Desk {
-  const char* name;
-  Compositor compositor;
-};
-
-void PrintTo(const Desk& desk, std::ostream* out) {
-  *out << desk.name;
-}
-
 // What a see-through pixel at (x, y) of the screen must show.
 using Behind = std::function<platform::Colour(int x, int y)>;
 

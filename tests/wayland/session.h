@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ namespace tobbelin::test::wayland {
 using WindowId = unsigned long;  // an X id
 
 enum class Compositor { Gnome, Kwin };
+
+// The compositor a parameterised test runs under, and its name in the test's.
+struct Desk {
+  const char* name;
+  Compositor compositor;
+};
+
+inline void PrintTo(const Desk& desk, std::ostream* out) {
+  *out << desk.name;
+}
 
 struct Monitor {
   int width;

@@ -20,15 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Desk {
-  const char* name;
-  Compositor compositor;
-};
-
-void PrintTo(const Desk& desk, std::ostream* out) {
-  *out << desk.name;
-}
-
 // dbus-monitor on the session's bus, watching the calls of the helpers'
 // interfaces.
 class BusCalls {
