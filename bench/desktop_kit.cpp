@@ -132,12 +132,17 @@ double CpuSeconds(pid_t pid) {
 }
 
 double PeakRssMiB(pid_t pid) {
+  const long kib = StatusNumber(pid, "VmHWM:");
+  return kib < 0 ? 0 : static_cast<double>(kib) / 1024.0;
+}
+
+long StatusNumber(pid_t pid, const char* key) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  const std::string prefix = key;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(prefix)) return std::stol(line.substr(prefix.size()));
   }
-  return 0;
+  return -1;
 }
 
 double Median(std::vector<double> v) {

@@ -51,6 +51,9 @@ void ParkPointer(Display* display);
 double CpuSeconds(pid_t pid);
 
 double PeakRssMiB(pid_t pid);
+// The number after `key` ("VmRSS:") in /proc/PID/status; -1 when there is
+// no such line.
+long StatusNumber(pid_t pid, const char* key);
 
 double Median(std::vector<double> values);
 

@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -40,14 +39,6 @@ struct Snapshot {
   int files = 0;
   std::map<std::string, long> resources;  // X resources by type
 };
-
-long StatusKiB(pid_t pid, const char* key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-  }
-  return -1;
-}
 
 int OpenFiles(pid_t pid) {
   const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
@@ -164,8 +155,8 @@ int main(int argc, char** argv) {
     s.ticks = counter.Count("QueryPointer");
     s.seconds = std::chrono::duration<double>(bench::Clock::now() - started).count();
     s.cpu = bench::CpuSeconds(pid);
-    s.rssKiB = StatusKiB(pid, "VmRSS:");
-    s.peakKiB = StatusKiB(pid, "VmHWM:");
+    s.rssKiB = bench::StatusNumber(pid, "VmRSS:");
+    s.peakKiB = bench::StatusNumber(pid, "VmHWM:");
     s.files = OpenFiles(pid);
     s.resources = XResources(display, pid);
     return s;

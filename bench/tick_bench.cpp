@@ -64,12 +64,7 @@ long PointerQueries(const bench::XRequestCounter& counter) {
 }
 
 pid_t TracedBy(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("TracerPid:", 0) == 0) return std::atoi(line.c_str() + 10);
-  }
-  return 0;
+  return static_cast<pid_t>(std::max(0L, bench::StatusNumber(pid, "TracerPid:")));
 }
 
 void MeasureSyscalls(Display* display, const Program& program, const Options& options) {

@@ -18,16 +18,16 @@
 #include <vector>
 
 #include "bench/desktop_kit.h"
-#include "tests/wayland/companion.h"
+#include "tests/fixture/companion.h"
 #include "tests/wayland/session.h"
 #include "tests/x11/picture.h"
 #include "watcher/eye_maths.h"
 
 namespace {
 
-using tobbelin_wayland::Companion;
-using tobbelin_wayland::Compositor;
-using tobbelin_wayland::Session;
+using tobbelin::test::Companion;
+using tobbelin::test::wayland::Compositor;
+using tobbelin::test::wayland::Session;
 using namespace std::chrono_literals;
 
 constexpr platform::POINT kCorner{500, 300};  // the head's, on a 1280 x 800 monitor
@@ -119,8 +119,9 @@ void Run(Compositor compositor, double seconds, int pairs, int moves) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     without.push_back((bench::CpuSeconds(shell) - before) / seconds * 100);
 
-    Companion companion(session.ClientEnvironment(), true, kCorner.x, kCorner.y);
-    test_fixture::Child& run = companion.Start();
+    Companion companion(session.ClientEnvironment(), true);
+    companion.PlaceAt(kCorner.x, kCorner.y);
+    tobbelin::test::Child& run = companion.Start();
     if (session.WaitForX11Client("tobbelin") == 0) {
       std::printf("%s: the program did not come up: %s\n", desk, companion.Output().c_str());
       return;
@@ -148,14 +149,15 @@ void Run(Compositor compositor, double seconds, int pairs, int moves) {
       "%.3f %% with: %.2fx (goal: at most 1.1x)\n",
       desk, pairs, seconds, meanWithout, meanWith, meanWithout > 0 ? meanWith / meanWithout : 0.0);
 
-  Companion companion(session.ClientEnvironment(), true, kCorner.x, kCorner.y);
+  Companion companion(session.ClientEnvironment(), true);
+  companion.PlaceAt(kCorner.x, kCorner.y);
   companion.Start();
   const Window window = session.WaitForX11Client("tobbelin");
   if (window == 0) return;
   // Left and right of both eyes: on the bare desktop, and on the head.
   const platform::POINT leftEye = watcher::kLeftEyeCentre;
   const platform::POINT rightEye = watcher::kRightEyeCentre;
-  const platform::Image shape = tobbelin_x11::ExpectedShape();
+  const platform::Image shape = tobbelin::test::x11::ExpectedShape();
   const platform::POINT headLeft{leftEye.x - 14, leftEye.y};
   const platform::POINT headRight{rightEye.x + 14, rightEye.y};
   if (shape.at(headLeft.x, headLeft.y) == 0 || shape.at(headRight.x, headRight.y) == 0)

@@ -1,6 +1,6 @@
 #include "tests/support/bmp_writer.h"
 
-namespace testing_support {
+namespace tobbelin::test {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::vector<std::uint8_t> EncodeBmp(const platform::Image& image) {
   return out;
 }
 
-}  // namespace testing_support
+}  // namespace tobbelin::test

@@ -6,8 +6,11 @@
 
 #include "platform/image.h"
 
-namespace testing_support {
+namespace tobbelin::test {
 
 std::vector<std::uint8_t> EncodeBmp(const platform::Image& image);
 
-}  // namespace testing_support
+}  // namespace tobbelin::test
+
+// The headless tests still name these helpers by their former namespace.
+namespace testing_support = tobbelin::test;

@@ -1,6 +1,6 @@
 #include "tests/support/picture_rows.h"
 
-namespace testing_support {
+namespace tobbelin::test {
 
 platform::Image PictureFromRows(const std::vector<std::string>& rows, platform::Colour key,
                                 platform::Colour ink) {
@@ -15,4 +15,4 @@ platform::Image PictureFromRows(const std::vector<std::string>& rows, platform::
   return image;
 }
 
-}  // namespace testing_support
+}  // namespace tobbelin::test

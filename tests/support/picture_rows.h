@@ -6,10 +6,13 @@
 
 #include "platform/image.h"
 
-namespace testing_support {
+namespace tobbelin::test {
 
 // One pixel per character: '#' in `ink`, anything else in `key`.
 platform::Image PictureFromRows(const std::vector<std::string>& rows, platform::Colour key,
                                 platform::Colour ink);
 
-}  // namespace testing_support
+}  // namespace tobbelin::test
+
+// The headless tests still name these helpers by their former namespace.
+namespace testing_support = tobbelin::test;

@@ -16,6 +16,7 @@
 #include "platform/icon.h"
 #include "platform/image.h"
 
+namespace tobbelin::test {
 namespace {
 
 constexpr int kWidth = 277;  // the 1x picture; at scale s each side is s times as long
@@ -453,3 +454,4 @@ TEST(Icon, LargeImageIsDrawnAtItsOwnSize) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+namespace tobbelin::test {
 namespace {
 
 using platform::Canvas;
@@ -299,3 +300,4 @@ TEST(Canvas, APixelIsReadFromEitherImageAndNothingOutside) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

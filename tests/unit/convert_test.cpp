@@ -13,6 +13,7 @@
 #include "platform/convert.h"
 #include "platform/failure.h"
 
+namespace tobbelin::test {
 namespace {
 
 using platform::Failure;
@@ -278,3 +279,4 @@ TEST(Case, OnlyAsciiLettersChange) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

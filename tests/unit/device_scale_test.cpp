@@ -7,6 +7,7 @@
 #include "platform/device_scale.h"
 #include "platform/failure.h"
 
+namespace tobbelin::test {
 namespace {
 
 using platform::DeviceScale;
@@ -101,3 +102,4 @@ TEST(DeviceScale, TwipsPerDevicePixel) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -8,6 +8,7 @@
 #include "platform/device_shape.h"
 #include "tests/support/picture_rows.h"
 
+namespace tobbelin::test {
 namespace {
 
 using platform::Colour;
@@ -19,7 +20,7 @@ constexpr Colour kKey = 0;
 
 // Rows of characters: '.' the key colour, '#' the picture's own.
 Image Picture(const std::vector<std::string>& rows) {
-  return testing_support::PictureFromRows(rows, kKey, 0x336699);
+  return PictureFromRows(rows, kKey, 0x336699);
 }
 
 // A shape drawn the same way: '#' in, anything else out.
@@ -95,3 +96,4 @@ TEST(DeviceShape, BeyondThePictureTheShapeScaled) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

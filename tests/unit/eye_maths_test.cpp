@@ -6,6 +6,7 @@
 #include "platform/failure.h"
 #include "watcher/eye_maths.h"
 
+namespace tobbelin::test {
 namespace {
 
 using watcher::DirectionComponent;
@@ -36,3 +37,4 @@ TEST(EyeMaths, PupilsSitFourPixelsTowardsThePointer) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

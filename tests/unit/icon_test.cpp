@@ -7,6 +7,7 @@
 
 #include "platform/icon.h"
 
+namespace tobbelin::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -192,3 +193,4 @@ TEST(DecodeIco, ReadsEveryImageInTheFilesOrderLeavingOutThoseItCannotRead) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -7,6 +7,7 @@
 #include "platform/image.h"
 #include "tests/support/bmp_writer.h"
 
+namespace tobbelin::test {
 namespace {
 
 using platform::Image;
@@ -15,7 +16,7 @@ TEST(DecodeBmp, ReadsBottomUpAndTopDown) {
   Image image(3, 2);
   image.set(0, 0, 0x0000FF);
   image.set(2, 1, 0x123456);
-  auto bmp = testing_support::EncodeBmp(image);
+  auto bmp = EncodeBmp(image);
   EXPECT_EQ(platform::DecodeBmp(bmp), image);
   // Top-down: negative height, rows in the other order.
   std::vector<std::uint8_t> flipped(bmp.begin(), bmp.begin() + 54);
@@ -28,7 +29,7 @@ TEST(DecodeBmp, ReadsBottomUpAndTopDown) {
 }
 
 TEST(DecodeBmp, RejectsWhatItCannotRead) {
-  const auto good = testing_support::EncodeBmp(Image(4, 4, 0x808080));
+  const auto good = EncodeBmp(Image(4, 4, 0x808080));
   auto truncated = good;
   truncated.resize(good.size() - 1);
   auto magic = good;
@@ -86,3 +87,4 @@ TEST(FillCircle, FilledInsideRimmedOutsideBlendedAtTheEdge) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

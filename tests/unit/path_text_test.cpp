@@ -6,6 +6,7 @@
 #include "platform/posix/files.h"
 #include "settings/path_text.h"
 
+namespace tobbelin::test {
 namespace {
 
 TEST(ProperCase, WordsStartUpperCase) {
@@ -79,3 +80,4 @@ TEST(PosixPath, FolderAndNameWithoutExtension) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -6,6 +6,7 @@
 
 #include "platform/profile.h"
 
+namespace tobbelin::test {
 namespace {
 
 using platform::profile::Get;
@@ -89,3 +90,4 @@ TEST(ProfileSet, RefusesWhatWouldNotReadBack) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -3,6 +3,7 @@
 
 #include "platform/region.h"
 
+namespace tobbelin::test {
 namespace {
 
 using platform::Region;
@@ -61,3 +62,4 @@ TEST(Region, AddingInPlaceGivesTheSameRegionAsTheUnion) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

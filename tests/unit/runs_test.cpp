@@ -5,6 +5,7 @@
 
 #include "shaping/runs.h"
 
+namespace tobbelin::test {
 namespace {
 
 TEST(RowRuns, StretchesThatAreNotTheKey) {
@@ -23,3 +24,4 @@ TEST(RowRuns, StretchesThatAreNotTheKey) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -15,6 +15,7 @@
 #include "platform/device_shape.h"
 #include "platform/scaled_picture.h"
 
+namespace tobbelin::test {
 namespace {
 
 using platform::Colour;
@@ -131,3 +132,4 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScaledArt, ::testing::Values(1.0, 1.25, 1.5, 1
                          });
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -8,6 +8,7 @@
 #include "platform/scaled_picture.h"
 #include "tests/support/picture_rows.h"
 
+namespace tobbelin::test {
 namespace {
 
 using platform::Colour;
@@ -20,7 +21,7 @@ constexpr Colour kWhite = 0xFFFFFF;
 
 // Rows of characters: '.' the key colour, '#' white.
 Image Picture(const std::vector<std::string>& rows) {
-  return testing_support::PictureFromRows(rows, kKey, kWhite);
+  return PictureFromRows(rows, kKey, kWhite);
 }
 
 std::vector<std::string> Rows(const Image& image) {
@@ -121,3 +122,4 @@ TEST(ResampleKeyed, APixelOfThePictureNeverTurnsIntoTheKeyColour) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

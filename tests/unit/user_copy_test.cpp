@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+namespace tobbelin::test {
 namespace {
 
 using platform::posix::PerUserPath;
@@ -44,3 +45,4 @@ TEST(PerUserPath, FollowsTheBaseDirectoryRules) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 
 sd_bus* OpenBus(const std::string& address) {
   sd_bus* bus = nullptr;
@@ -63,4 +63,4 @@ std::vector<std::string> NamesOf(sd_bus* bus, pid_t pid) {
   return found;
 }
 
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

@@ -8,7 +8,7 @@
 
 struct sd_bus;
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 
 // A connection to the bus at `address`; throws when there is none.
 sd_bus* OpenBus(const std::string& address);
@@ -18,4 +18,4 @@ bool NameHasOwner(sd_bus* bus, const std::string& name);
 // The unique names of the connections the process `pid` holds.
 std::vector<std::string> NamesOf(sd_bus* bus, pid_t pid);
 
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

@@ -4,33 +4,22 @@
 // lands on no window at all). Never on the head.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "tests/fixture/companion.h"
+#include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
-#include "tests/wayland/companion.h"
 #include "tests/wayland/session.h"
 #include "tests/x11/picture.h"
 
 // X11's headers last: their macros (None, Status) clash with gtest's names.
 #include <X11/Xlib.h>
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
-using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
-
-struct Desk {
-  const char* name;
-  Compositor compositor;
-};
-
-void PrintTo(const Desk& desk, std::ostream* out) {
-  *out << desk.name;
-}
 
 // XWayland's version as its vendor release number: 1MMmmppp (12201009 is
 // 22.1.9).
@@ -43,10 +32,7 @@ int XWaylandRelease(const Session& session) {
 }
 
 std::string NativeLog(const Session& session) {
-  std::ifstream in(session.folder() / "native.log");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return FileText(session.folder() / "native.log");
 }
 
 class ClickThroughTest : public ::testing::TestWithParam<Desk> {};
@@ -55,14 +41,15 @@ TEST_P(ClickThroughTest, AClickInASeeThroughPartGoesPastTheHead) {
   const Desk desk = GetParam();
   Session session({std::string(desk.name) + "-click-through", desk.compositor, {{1280, 800}}});
   session.OpenNativeWindow(100, 100);
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
-  test_fixture::Child& run = companion.Start();
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(500, 300);
+  Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
 
   // The head's top-left corner is see-through.
-  ASSERT_EQ(tobbelin_x11::ExpectedShape().at(3, 3), 0);
+  ASSERT_EQ(x11::ExpectedShape().at(3, 3), 0);
   session.MovePointer(corner.x + 3, corner.y + 3);
   std::this_thread::sleep_for(200ms);  // a double-click's first press must not count as a drag's
   session.DoubleClick();
@@ -91,4 +78,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, ClickThroughTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

@@ -8,7 +8,7 @@
 #include "tests/fixture/wait.h"
 #include "watcher/eye_maths.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 
 namespace {
 
@@ -64,8 +64,8 @@ std::string PupilsTurned(Session& session, platform::POINT corner, Direction lef
     }
     return both;
   };
-  if (test_fixture::WaitUntil(turned, std::chrono::seconds(3))) return {};
+  if (WaitUntil(turned, std::chrono::seconds(3))) return {};
   return seen.str() + " (screenshot " + shot + ")";
 }
 
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

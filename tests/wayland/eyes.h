@@ -6,7 +6,7 @@
 #include "platform/win_types.h"
 #include "tests/wayland/session.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 
 struct Direction {
   double x;
@@ -27,4 +27,4 @@ inline std::string PupilsTurned(Session& session, platform::POINT corner, Direct
   return PupilsTurned(session, corner, towards, towards, shot);
 }
 
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

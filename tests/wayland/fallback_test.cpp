@@ -11,16 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixture/companion.h"
 #include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
-#include "tests/wayland/companion.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
-using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 constexpr platform::Colour kX11Colour = platform::Rgb(0, 255, 255);
@@ -55,8 +54,9 @@ TEST(GnomeWithoutExtensionTest, EyesFollowOverX11WindowsAndTakeUpTheExtensionWhi
   session.OpenNativeWindow(kOverNative.x, kOverNative.y);
   session.OpenX11Window(100, 400, 200, 150, kX11Colour);
   session.OpenX11Window(1600, 400, 200, 150, kX11Colour);
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 800, 400);
-  test_fixture::Child& run = companion.Start();
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(800, 400);
+  Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
@@ -89,8 +89,9 @@ TEST(KwinWithoutSessionBusTest, TheProgramRunsAndTheEyesFollowOverX11Windows) {
   Session session({"kwin-without-bus", Compositor::Kwin, {{1920, 1080}}});
   session.OpenX11Window(100, 400, 200, 150, kX11Colour);
   session.OpenX11Window(1600, 400, 200, 150, kX11Colour);
-  Companion companion(session.ClientEnvironment(), /*withBus=*/false, 800, 400);
-  test_fixture::Child& run = companion.Start();
+  Companion companion(session.ClientEnvironment(), /*withBus=*/false);
+  companion.PlaceAt(800, 400);
+  Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
@@ -113,16 +114,15 @@ TEST(KwinBusLostTest, TheEyesFallBackToX11AndFollowAgainOnceTheBusIsBack) {
   // The program reaches the bus through a relay of its own (socat), which
   // the test ends and starts again: for the program, the bus goes and comes
   // back.
-  const std::filesystem::path folder = test_fixture::FreshFolder("relay");
+  const std::filesystem::path folder = FreshFolder("relay");
   const std::string socket = (folder / "bus").string();
   const std::string bus = BusSocket(session.Get("DBUS_SESSION_BUS_ADDRESS"));
   const auto startRelay = [&] {
     std::filesystem::remove(socket);
-    test_fixture::Child relay(
-        {{"/usr/bin/socat", "UNIX-LISTEN:" + socket + ",fork", "UNIX-CONNECT:" + bus},
-         {"PATH=/usr/bin:/bin"},
-         folder.string(),
-         (folder / "relay.log").string()});
+    Child relay({{"/usr/bin/socat", "UNIX-LISTEN:" + socket + ",fork", "UNIX-CONNECT:" + bus},
+                 {"PATH=/usr/bin:/bin"},
+                 folder.string(),
+                 (folder / "relay.log").string()});
     if (!WaitUntil([&] { return std::filesystem::exists(socket); }, 5s))
       throw std::runtime_error("socat did not start");
     return relay;
@@ -133,9 +133,10 @@ TEST(KwinBusLostTest, TheEyesFallBackToX11AndFollowAgainOnceTheBusIsBack) {
                               ? "DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket
                               : entry);
   }
-  test_fixture::Child relay = startRelay();
-  Companion companion(environment, /*withBus=*/true, 800, 400);
-  test_fixture::Child& run = companion.Start();
+  Child relay = startRelay();
+  Companion companion(environment, /*withBus=*/true);
+  companion.PlaceAt(800, 400);
+  Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
@@ -166,4 +167,4 @@ TEST(KwinBusLostTest, TheEyesFallBackToX11AndFollowAgainOnceTheBusIsBack) {
 }
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

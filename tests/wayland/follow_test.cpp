@@ -7,23 +7,23 @@
 
 #include <string>
 
-#include "tests/wayland/companion.h"
+#include "tests/fixture/companion.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 #include "watcher/eye_maths.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
 constexpr platform::Colour kX11Colour = platform::Rgb(0, 255, 255);
 
-struct Desk {
+struct FollowDesk {
   const char* name;
   Compositor compositor;
   int x11Primary;  // the monitor, from the left, where the program's coordinates start
 };
 
-void PrintTo(const Desk& desk, std::ostream* out) {
+void PrintTo(const FollowDesk& desk, std::ostream* out) {
   *out << desk.name;
 }
 
@@ -47,10 +47,10 @@ platform::POINT ExtensionPointer(Session& session) {
   return at;
 }
 
-class FollowTest : public ::testing::TestWithParam<Desk> {};
+class FollowTest : public ::testing::TestWithParam<FollowDesk> {};
 
 TEST_P(FollowTest, TheEyesFollowThePointerOverEveryWindowAtItsRootPosition) {
-  const Desk desk = GetParam();
+  const FollowDesk desk = GetParam();
   // Two monitors of 1280 x 800 side by side; the compositor opens the native
   // window, maximized, on the left one. The head stands on the right one.
   Session session({std::string(desk.name) + "-follow",
@@ -62,8 +62,9 @@ TEST_P(FollowTest, TheEyesFollowThePointerOverEveryWindowAtItsRootPosition) {
   session.OpenNativeWindow(300, 400);
   session.OpenX11Window(2200, 250, 250, 250, kX11Colour);
 
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 1780 - origin.x, 300);
-  test_fixture::Child& run = companion.Start();
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(1780 - origin.x, 300);
+  Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
@@ -103,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, FollowTest,
                          ::testing::Values(
                              // X11's primary monitor moved to the right: the program's coordinates
                              // start at root (1280, 0) and the left monitor's are negative.
-                             Desk{"gnome", Compositor::Gnome, 1},
-                             Desk{"kwin", Compositor::Kwin, 0}),
+                             FollowDesk{"gnome", Compositor::Gnome, 1},
+                             FollowDesk{"kwin", Compositor::Kwin, 0}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

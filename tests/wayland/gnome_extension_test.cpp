@@ -5,14 +5,13 @@
 #include <systemd/sd-bus.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/session.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
 using namespace std::chrono_literals;
@@ -68,7 +67,7 @@ TEST(GnomeExtensionTest, TheInstalledFormRunsInTheSessionsShell) {
   const int major = ShellMajorVersion(session);
   ASSERT_GE(major, 43);
   ExtensionInfo info;
-  const bool running = test_fixture::WaitUntil(
+  const bool running = WaitUntil(
       [&] {
         info = Info(session);
         return info.state == 1;
@@ -77,11 +76,10 @@ TEST(GnomeExtensionTest, TheInstalledFormRunsInTheSessionsShell) {
   EXPECT_TRUE(running) << "GNOME Shell " << major << ": state " << info.state << ", error "
                        << info.error << "\n"
                        << session.Log();
-  std::stringstream script;
-  script << std::ifstream(info.path + "/extension.js").rdbuf();
-  EXPECT_EQ(script.str().find("export default") != std::string::npos, major >= 45)
+  const std::string script = FileText(info.path + "/extension.js");
+  EXPECT_EQ(script.find("export default") != std::string::npos, major >= 45)
       << "GNOME Shell " << major << " got " << info.path;
 }
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

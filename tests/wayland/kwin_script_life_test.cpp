@@ -13,16 +13,15 @@
 #include <tuple>
 
 #include "platform/x11/kwin_script.h"
+#include "tests/fixture/companion.h"
 #include "tests/fixture/wait.h"
-#include "tests/wayland/companion.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 #include "watcher/eye_maths.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
-using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 void UnloadScript(Session& session, const std::string& name) {
@@ -71,8 +70,9 @@ TEST(KwinScriptLifeTest, LoadedWhileTheProgramRunsAndGoneWhenItEnds) {
   Session session({"kwin-script", Compositor::Kwin, {{1280, 800}}});
   session.OpenNativeWindow(100, 100);
   {
-    Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
-    test_fixture::Child& run = companion.Start();
+    Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+    companion.PlaceAt(500, 300);
+    Child& run = companion.Start();
     const WindowId window = session.WaitForX11Client("tobbelin");
     ASSERT_NE(window, 0u) << companion.Output();
     const std::string script = ScriptOf(session, run.pid());
@@ -120,8 +120,9 @@ class KwinScriptEndTest : public ::testing::TestWithParam<Ending> {};
 TEST_P(KwinScriptEndTest, TheScriptGoesWithThePointerStill) {
   const Ending ending = GetParam();
   Session session({std::string("kwin-script-") + ending.name, Compositor::Kwin, {{1280, 800}}});
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
-  test_fixture::Child& run = companion.Start();
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(500, 300);
+  Child& run = companion.Start();
   ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
   const std::string script = ScriptOf(session, run.pid());
   ASSERT_FALSE(script.empty());
@@ -131,7 +132,7 @@ TEST_P(KwinScriptEndTest, TheScriptGoesWithThePointerStill) {
   EXPECT_TRUE(WaitUntil([&] { return ScriptRuns(companion); }));
 
   run.Signal(ending.signal);
-  EXPECT_EQ(run.WaitExit(5s), test_fixture::KilledBy(ending.signal)) << companion.Output();
+  EXPECT_EQ(run.WaitExit(5s), KilledBy(ending.signal)) << companion.Output();
   EXPECT_TRUE(WaitUntil([&] { return !ScriptLoaded(session, script); }, ending.gone))
       << script << " still loaded " << ending.gone.count()
       << " ms after its program ended; KWin's log:\n"
@@ -148,4 +149,4 @@ INSTANTIATE_TEST_SUITE_P(Signals, KwinScriptEndTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

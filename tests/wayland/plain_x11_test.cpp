@@ -8,22 +8,21 @@
 #include <string>
 
 #include "tests/fixture/child.h"
+#include "tests/fixture/companion.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/bus.h"
-#include "tests/wayland/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
-using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 TEST(PlainX11Test, TheProgramLeavesTheSessionBusAlone) {
-  tobbelin_x11::Desktop desktop;
+  x11::Desktop desktop;
   const std::string address = "unix:path=" + (desktop.folder() / "bus").string();
-  test_fixture::Child daemon(test_fixture::ChildOptions{
+  Child daemon(ChildOptions{
       {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
       {"PATH=/usr/bin:/bin"},
       desktop.folder().string(),
@@ -32,8 +31,9 @@ TEST(PlainX11Test, TheProgramLeavesTheSessionBusAlone) {
   sd_bus* bus = OpenBus(address);
 
   Companion companion({"DISPLAY=" + desktop.DisplayName(), "DBUS_SESSION_BUS_ADDRESS=" + address},
-                      /*withBus=*/true, 500, 300);
-  test_fixture::Child& run = companion.Start();
+                      /*withBus=*/true);
+  companion.PlaceAt(500, 300);
+  Child& run = companion.Start();
   ASSERT_TRUE(WaitUntil([&] { return desktop.ClientsOfClass("tobbelin").size() == 1; }, 10s))
       << companion.Output();
   // Some ticks, with the pointer moving: the left pupil turns to each place
@@ -44,7 +44,7 @@ TEST(PlainX11Test, TheProgramLeavesTheSessionBusAlone) {
     desktop.MovePointer(pointer.x, pointer.y);
     const double length = std::hypot(pointer.x - eye.x, pointer.y - eye.y);
     EXPECT_TRUE(WaitUntil([&] {
-      const tobbelin_x11::Offset seen = tobbelin_x11::PupilOffset(desktop, eye);
+      const x11::Offset seen = x11::PupilOffset(desktop, eye);
       return (seen.x * (pointer.x - eye.x) + seen.y * (pointer.y - eye.y)) / length > 3.0;
     })) << "the eyes do not follow the pointer to "
         << pointer.x << "," << pointer.y;
@@ -55,4 +55,4 @@ TEST(PlainX11Test, TheProgramLeavesTheSessionBusAlone) {
 }
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

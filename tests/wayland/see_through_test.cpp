@@ -10,24 +10,15 @@
 #include <sstream>
 #include <string>
 
+#include "tests/fixture/companion.h"
 #include "tests/fixture/wait.h"
-#include "tests/wayland/companion.h"
 #include "tests/wayland/session.h"
 #include "tests/x11/picture.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Desk {
-  const char* name;
-  Compositor compositor;
-};
-
-void PrintTo(const Desk& desk, std::ostream* out) {
-  *out << desk.name;
-}
 
 // What a see-through pixel at (x, y) of the screen must show.
 using Behind = std::function<platform::Colour(int x, int y)>;
@@ -42,8 +33,8 @@ Behind Flat(platform::Colour colour) {
 // passed. Empty when they were; else what was wrong in the last one.
 std::string SeenThrough(Session& session, platform::POINT corner, const Behind& behind,
                         const std::string& shot) {
-  const platform::Image& picture = tobbelin_x11::Picture();
-  const platform::Image shape = tobbelin_x11::ExpectedShape();
+  const platform::Image& picture = x11::Picture();
+  const platform::Image shape = x11::ExpectedShape();
   std::ostringstream seen;
   const auto right = [&] {
     const platform::Image screen = session.Screenshot(shot);
@@ -56,7 +47,7 @@ std::string SeenThrough(Session& session, platform::POINT corner, const Behind& 
         const int sy = corner.y + y;
         const platform::Colour got = screen.at(sx, sy);
         const bool solid = shape.at(x, y) != 0;
-        if (solid && tobbelin_x11::UnderAnEye(x, y)) continue;
+        if (solid && x11::UnderAnEye(x, y)) continue;
         const platform::Colour want = solid ? picture.at(x, y) : behind(sx, sy);
         if (got == want) continue;
         if (wrongOutside + wrongInside == 0) {
@@ -70,7 +61,7 @@ std::string SeenThrough(Session& session, platform::POINT corner, const Behind& 
          << " head pixels wrong (screenshot " << shot << ")";
     return wrongOutside + wrongInside == 0;
   };
-  if (test_fixture::WaitUntil(right, 3s)) return {};
+  if (WaitUntil(right, 3s)) return {};
   return seen.str();
 }
 
@@ -84,8 +75,9 @@ TEST_P(SeeThroughTest, TheSeeThroughPartsShowWhatIsBehindThemLive) {
   constexpr platform::Colour kChanged = platform::Rgb(255, 200, 0);
   const pid_t before = session.OpenNativeWindow(100, 100, {kBefore, kChanged});
 
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
-  test_fixture::Child& run = companion.Start();
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(500, 300);
+  Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
@@ -110,4 +102,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, SeeThroughTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

@@ -25,14 +25,12 @@
 #include "fake-input-client.h"
 #include "platform/x11/pixel_format.h"
 #include "tests/fixture/folders.h"
+#include "tests/fixture/hand.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/bus.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 
-using test_fixture::Child;
-using test_fixture::ChildOptions;
-using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -41,13 +39,6 @@ constexpr const char* kExtension = "pointer@tobbelin.invalid";
 constexpr std::uint32_t kLeftButton = 0x110;    // BTN_LEFT of the Linux input codes
 constexpr std::uint32_t kShiftKeysym = 0xffe1;  // XK_Shift_L
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 struct ProcessState {
   char state = 0;  // 'Z' for a zombie
   pid_t group = 0;
@@ -55,7 +46,7 @@ struct ProcessState {
 
 // From /proc/PID/stat: pid (comm) state ppid pgrp ...; none if it is gone.
 std::optional<ProcessState> StateOf(const std::filesystem::path& process) {
-  const std::string stat = ReadText(process / "stat");
+  const std::string stat = FileText(process / "stat");
   const auto close = stat.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(stat.substr(close + 1));
@@ -79,7 +70,7 @@ bool GroupAlive(pid_t group) {
 // mutter, killed, leaves the lock files and sockets of its X displays behind.
 void RemoveStaleXLock(int display) {
   const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
-  std::istringstream text(ReadText(lock));
+  std::istringstream text(FileText(lock));
   pid_t owner = 0;
   if (!(text >> owner) || owner <= 0) return;
   const auto state = StateOf("/proc/" + std::to_string(owner));
@@ -262,7 +253,7 @@ struct Session::KwinInput {
 Session::Session(const SessionOptions& options)
     : name_(options.name),
       compositor_(options.compositor),
-      folder_(test_fixture::FreshFolder("session")),
+      folder_(FreshFolder("session")),
       x_(std::make_unique<X>()) {
   try {
     Start(options);
@@ -324,7 +315,7 @@ void Session::Start(const SessionOptions& options) {
 
   if (compositor_ == Compositor::Gnome) {
     const auto started = [&] {
-      return ReadText(folder_ / "shell.log").find("GNOME Shell started") != std::string::npos;
+      return FileText(folder_ / "shell.log").find("GNOME Shell started") != std::string::npos;
     };
     if (!WaitUntil(started, 30s)) throw std::runtime_error("GNOME Shell did not finish starting");
     LeaveGnomeOverview();
@@ -352,8 +343,8 @@ void Session::Launch(const std::vector<std::string>& argv) {
   if (!WaitUntil([&] { return std::filesystem::exists(folder_ / "env") || !session_.Running(); },
                  60s) ||
       !std::filesystem::exists(folder_ / "env")) {
-    throw std::runtime_error("the session did not start: " + ReadText(folder_ / "run.log") +
-                             ReadText(folder_ / "shell.log") + ReadText(folder_ / "kwin.log"));
+    throw std::runtime_error("the session did not start: " + FileText(folder_ / "run.log") +
+                             FileText(folder_ / "shell.log") + FileText(folder_ / "kwin.log"));
   }
   ReadEnvironment();
   bus_ = OpenBus(Get("DBUS_SESSION_BUS_ADDRESS"));
@@ -437,7 +428,7 @@ void Session::Stop() {
   x_->outputs = nullptr;
   EndSessionProcesses();
   // mutter names the two displays it keeps for XWayland in its log.
-  const std::string log = ReadText(folder_ / "shell.log");
+  const std::string log = FileText(folder_ / "shell.log");
   std::smatch displays;
   if (std::regex_search(log, displays,
                         std::regex(R"(Using public X11 display :(\d+), \(using :(\d+))"))) {
@@ -449,14 +440,14 @@ void Session::Stop() {
 }
 
 void Session::ReadEnvironment() {
-  std::istringstream lines(ReadText(folder_ / "env"));
+  std::istringstream lines(FileText(folder_ / "env"));
   for (std::string line; std::getline(lines, line);) {
     if (line.find('=') != std::string::npos) environment_.push_back(line);
   }
 }
 
 std::string Session::Log() const {
-  return ReadText(folder_ / (compositor_ == Compositor::Gnome ? "shell.log" : "kwin.log"));
+  return FileText(folder_ / (compositor_ == Compositor::Gnome ? "shell.log" : "kwin.log"));
 }
 
 std::string Session::Get(const std::string& name) const {
@@ -545,13 +536,7 @@ void Session::Button(bool down) {
 }
 
 void Session::DoubleClick() {
-  Button(true);
-  std::this_thread::sleep_for(40ms);
-  Button(false);
-  std::this_thread::sleep_for(80ms);
-  Button(true);
-  std::this_thread::sleep_for(40ms);
-  Button(false);
+  DoubleClickWith([this](bool down) { Button(down); });
 }
 
 // --- pixels ---
@@ -572,7 +557,7 @@ platform::Image Session::GnomeScreenshot(const std::filesystem::path& png) {
                           folder_.string(),
                           (folder_ / "screenshot.log").string()});
   if (tool.WaitExit(20s) != 0 || !std::filesystem::exists(png)) {
-    throw std::runtime_error("gnome-screenshot failed: " + ReadText(folder_ / "screenshot.log"));
+    throw std::runtime_error("gnome-screenshot failed: " + FileText(folder_ / "screenshot.log"));
   }
   return ReadPng(png);
 }
@@ -687,7 +672,7 @@ pid_t Session::OpenNativeWindow(int x, int y, const std::vector<platform::Colour
       15s);
   if (!shown)
     throw std::runtime_error("the native window is not at " + std::to_string(x) + "," +
-                             std::to_string(y) + ": " + ReadText(folder_ / "native.log"));
+                             std::to_string(y) + ": " + FileText(folder_ / "native.log"));
   if (compositor_ == Compositor::Gnome) AwaitPointerInXWayland(x, y);
   return window;
 }
@@ -807,7 +792,7 @@ void Session::SetX11Primary(int index) {
         (folder_ / "primary.log").string()});
     if (tool.WaitExit(20s) != 0)
       throw std::runtime_error("GNOME keeps its primary monitor: " +
-                               ReadText(folder_ / "primary.log"));
+                               FileText(folder_ / "primary.log"));
   } else {
     XRRSetOutputPrimary(x_->display, x_->root, outputs[static_cast<std::size_t>(index)].second);
     XSync(x_->display, False);
@@ -827,11 +812,11 @@ void Session::SetX11Primary(int index) {
 // --- the session bus ---
 
 bool Session::NameHasOwner(const std::string& name) {
-  return tobbelin_wayland::NameHasOwner(bus_, name);
+  return wayland::NameHasOwner(bus_, name);
 }
 
 std::vector<std::string> Session::NamesOf(pid_t pid) {
-  return tobbelin_wayland::NamesOf(bus_, pid);
+  return wayland::NamesOf(bus_, pid);
 }
 
 void Session::SetExtensionEnabled(bool enabled) {
@@ -839,4 +824,4 @@ void Session::SetExtensionEnabled(bool enabled) {
            enabled ? "EnableExtension" : "DisableExtension", "s", kExtension);
 }
 
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

@@ -9,20 +9,32 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/image.h"
 #include "platform/win_types.h"
 #include "tests/fixture/child.h"
+#include "tests/fixture/companion.h"
 
 struct sd_bus;
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 
 using WindowId = unsigned long;  // an X id
 
 enum class Compositor { Gnome, Kwin };
+
+// The compositor a parameterised test runs under, and its name in the test's.
+struct Desk {
+  const char* name;
+  Compositor compositor;
+};
+
+inline void PrintTo(const Desk& desk, std::ostream* out) {
+  *out << desk.name;
+}
 
 struct Monitor {
   int width;
@@ -127,14 +139,14 @@ class Session {
   std::vector<Monitor> monitors_;
   int width_ = 0;  // of the whole desktop
   int height_ = 0;
-  test_fixture::Child session_;
+  Child session_;
   int lifeline_ = -1;  // the session's scripts end it when this closes
   std::vector<std::string> environment_;
   sd_bus* bus_ = nullptr;
   std::unique_ptr<X> x_;
   std::unique_ptr<KwinInput> kwinInput_;
   std::string remoteDesktop_;  // GNOME: the RemoteDesktop session's object path
-  std::vector<test_fixture::Child> clients_;
+  std::vector<Child> clients_;
 };
 
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

@@ -5,38 +5,27 @@
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/fixture/child.h"
+#include "tests/fixture/companion.h"
 #include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
-#include "tests/wayland/companion.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 
-namespace tobbelin_wayland {
+namespace tobbelin::test::wayland {
 namespace {
 
-using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
-
-struct Desk {
-  const char* name;
-  Compositor compositor;
-};
-
-void PrintTo(const Desk& desk, std::ostream* out) {
-  *out << desk.name;
-}
 
 // dbus-monitor on the session's bus, watching the calls of the helpers'
 // interfaces.
 class BusCalls {
  public:
   explicit BusCalls(const Session& session)
-      : folder_(test_fixture::FreshFolder("monitor")),
+      : folder_(FreshFolder("monitor")),
         monitor_({{"/usr/bin/dbus-monitor", "--address", session.Get("DBUS_SESSION_BUS_ADDRESS"),
                    "type='method_call',interface='invalid.tobbelin.Pointer'",
                    "type='method_call',interface='invalid.tobbelin.PointerSink'"},
@@ -48,12 +37,7 @@ class BusCalls {
       throw std::runtime_error("dbus-monitor did not start: " + Text());
   }
 
-  std::string Text() const {
-    std::ifstream in(folder_ / "calls.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Text() const { return FileText(folder_ / "calls.txt"); }
   // Calls of `member` so far.
   int Count(const std::string& member) const {
     const std::string text = Text();
@@ -64,7 +48,7 @@ class BusCalls {
 
  private:
   std::filesystem::path folder_;
-  test_fixture::Child monitor_;
+  Child monitor_;
 };
 
 class StillPointerTest : public ::testing::TestWithParam<Desk> {};
@@ -76,8 +60,9 @@ TEST_P(StillPointerTest, NothingIsAskedOrPushedWhileThePointerIsStill) {
                    {{1280, 800}},
                    /*extensionEnabled=*/true});
   session.OpenNativeWindow(100, 100);
-  Companion companion(session.ClientEnvironment(), /*withBus=*/true, 500, 300);
-  test_fixture::Child& run = companion.Start();
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(500, 300);
+  Child& run = companion.Start();
   const WindowId window = session.WaitForX11Client("tobbelin");
   ASSERT_NE(window, 0u) << companion.Output();
   const platform::POINT corner = session.X11Position(window);
@@ -103,4 +88,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, StillPointerTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_wayland
+}  // namespace tobbelin::test::wayland

@@ -11,12 +11,11 @@
 #include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
 
-namespace wine_test {
+namespace tobbelin::test::wine {
 
 namespace {
 
 using std::chrono::milliseconds;
-using test_fixture::WaitUntil;
 
 // Windows come and go while the tests look at them: a request about one that
 // has just gone is not a failure.
@@ -73,19 +72,18 @@ bool WindowManagerReady(::Display* display) {
 
 }  // namespace
 
-Desktop::Desktop() : folder_(test_fixture::FreshFolder("wine-desktop")) {
+Desktop::Desktop() : folder_(FreshFolder("wine-desktop")) {
   try {
-    server_ = std::make_unique<test_fixture::Xvfb>(folder_, kWidth, kHeight);
+    server_ = std::make_unique<Xvfb>(folder_, kWidth, kHeight);
     name_ = server_->DisplayName();
     display_ = ::XOpenDisplay(name_.c_str());
     if (display_ == nullptr) throw std::runtime_error("cannot open display " + name_);
     ::XSetErrorHandler(&IgnoreErrors);
-    pointer_ = std::make_unique<test_fixture::XTestPointer>(display_);
-    windowManager_ = std::make_unique<test_fixture::Child>(
-        test_fixture::ChildOptions{{"openbox"},
-                                   test_fixture::EnvironmentWith({{"DISPLAY", name_}}),
-                                   folder_.string(),
-                                   (folder_ / "openbox.log").string()});
+    pointer_ = std::make_unique<XTestPointer>(display_);
+    windowManager_ = std::make_unique<Child>(ChildOptions{{"openbox"},
+                                                          EnvironmentWith({{"DISPLAY", name_}}),
+                                                          folder_.string(),
+                                                          (folder_ / "openbox.log").string()});
     if (!WaitUntil([this] { return WindowManagerReady(display_); }, milliseconds(10000))) {
       throw std::runtime_error("openbox did not come up on " + name_);
     }
@@ -220,11 +218,11 @@ Pixels Desktop::Grab(Rect area) {
 }
 
 void Desktop::SaveScreen(const std::string& path) {
-  test_fixture::RunToEnd({{"/usr/bin/import", "-display", name_, "-window", "root", path},
-                          test_fixture::EnvironmentWith({}),
-                          "",
-                          ""},
-                         milliseconds(10000));
+  RunToEnd({{"/usr/bin/import", "-display", name_, "-window", "root", path},
+            EnvironmentWith({}),
+            "",
+            ""},
+           milliseconds(10000));
 }
 
 void Desktop::MovePointer(int x, int y) {
@@ -251,4 +249,4 @@ void Desktop::DoubleClick(int button) {
   pointer_->DoubleClick(button);
 }
 
-}  // namespace wine_test
+}  // namespace tobbelin::test::wine

@@ -15,7 +15,7 @@
 #include "tests/fixture/xtest_pointer.h"
 #include "tests/fixture/xvfb.h"
 
-namespace wine_test {
+namespace tobbelin::test::wine {
 
 struct Rect {
   int x = 0;
@@ -88,11 +88,11 @@ class Desktop {
   void TearDown();
 
   std::filesystem::path folder_;  // the server's and the window manager's logs
-  std::unique_ptr<test_fixture::Xvfb> server_;
-  std::unique_ptr<test_fixture::Child> windowManager_;
+  std::unique_ptr<Xvfb> server_;
+  std::unique_ptr<Child> windowManager_;
   std::string name_;
   ::Display* display_ = nullptr;
-  std::unique_ptr<test_fixture::XTestPointer> pointer_;
+  std::unique_ptr<XTestPointer> pointer_;
 };
 
-}  // namespace wine_test
+}  // namespace tobbelin::test::wine

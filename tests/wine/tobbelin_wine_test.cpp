@@ -25,10 +25,11 @@
 #include "platform/forms.h"
 #include "platform/image.h"
 #include "tests/fixture/ci.h"
+#include "tests/fixture/folders.h"
 #include "tests/wine/desktop.h"
 #include "tests/wine/wine_session.h"
 
-namespace wine_test {
+namespace tobbelin::test::wine {
 namespace {
 
 using std::chrono::milliseconds;
@@ -63,8 +64,7 @@ std::string Missing(const char* exe, const char* probe) {
   if (probe == nullptr || !std::filesystem::exists(probe)) {
     return "no probe.exe: is x86_64-w64-mingw32-g++ installed?";
   }
-  if (!test_fixture::OnPath("wine") || !test_fixture::OnPath("Xvfb") ||
-      !test_fixture::OnPath("openbox")) {
+  if (!OnPath("wine") || !OnPath("Xvfb") || !OnPath("openbox")) {
     return "wine, Xvfb or openbox is missing: run scripts/setup-debian.sh";
   }
   return {};
@@ -77,7 +77,7 @@ class WineEnvironment : public testing::Environment {
     const char* probe = std::getenv("TOBBELIN_PROBE");  // NOLINT(concurrency-mt-unsafe)
     // On CI what is missing fails the run; elsewhere the tests are skipped.
     if (const std::string missing = Missing(exe, probe); !missing.empty()) {
-      if (test_fixture::OnCi()) FAIL() << missing;
+      if (OnCi()) FAIL() << missing;
       GTEST_SKIP() << missing;
     }
     try {
@@ -93,11 +93,6 @@ class WineEnvironment : public testing::Environment {
     run = nullptr;
   }
 };
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string SettingsText(int top, int left) {
   return "[Ferrowind Tobbelin]\r\nTop=" + std::to_string(top) + "\r\nLeft=" + std::to_string(left) +
@@ -241,7 +236,7 @@ class WineTest : public testing::Test {
     std::filesystem::remove(output);
     EXPECT_EQ(run->wine.RunTool({run->probe, "facts", kWindowClass}, output), 0);
     std::map<std::string, int> facts;
-    std::istringstream text(ReadFile(output));
+    std::istringstream text(FileText(output));
     std::string fact;
     while (text >> fact) {
       const auto eq = fact.find('=');
@@ -339,7 +334,7 @@ TEST_P(DoubleClickTest, StoresThePositionAndEnds) {
     EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
   }
   EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
-  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"),
+  EXPECT_EQ(FileText(folder / "tobbelin.ini"),
             SettingsText(at.y * kTwipsPerPixel, at.x * kTwipsPerPixel));
 }
 
@@ -398,7 +393,7 @@ TEST_F(WineTest, DraggedHeadComesBackWhereItWasLeft) {
 
   EXPECT_EQ(DoubleClickToEnd(moved, *program), 0);
   const std::string stored = SettingsText(moved.y * kTwipsPerPixel, moved.x * kTwipsPerPixel);
-  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"), stored);
+  EXPECT_EQ(FileText(folder / "tobbelin.ini"), stored);
 
   program = &Start(folder);
   const auto again = WaitForHead();
@@ -407,7 +402,7 @@ TEST_F(WineTest, DraggedHeadComesBackWhereItWasLeft) {
   EXPECT_EQ(back.x, moved.x);
   EXPECT_EQ(back.y, moved.y);
   EXPECT_EQ(DoubleClickToEnd(back, *program), 0);
-  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"), stored);
+  EXPECT_EQ(FileText(folder / "tobbelin.ini"), stored);
 }
 
 // The screen's dots per inch for the programs Wine starts from now on, as
@@ -459,7 +454,7 @@ TEST_F(WineTest, OnAScreenOfTwiceTheDensityTheHeadIsTwiceAsLargeAndSharp) {
   EXPECT_TRUE(EyesLook(at, 1, 2)) << "pointer right of the head";
 
   EXPECT_EQ(DoubleClickToEnd(at, program, 2), 0);
-  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"),
+  EXPECT_EQ(FileText(folder / "tobbelin.ini"),
             "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=" + Twips(at.x, 2) + "\r\n");
 }
 
@@ -489,7 +484,7 @@ TEST_F(WineTest, MovedToAMonitorOfAnotherDpiTheWindowIsRebuiltForIt) {
     EXPECT_TRUE(EyesLook(now, -1, scale));
   }
   EXPECT_EQ(DoubleClickToEnd(at, program), 0);
-  EXPECT_EQ(ReadFile(folder / "tobbelin.ini"),
+  EXPECT_EQ(FileText(folder / "tobbelin.ini"),
             SettingsText(at.y * kTwipsPerPixel, at.x * kTwipsPerPixel));
 }
 
@@ -536,7 +531,7 @@ TEST_P(ClosedFromOutsideTest, EndsWithoutSavingAndTheNextStartRuns) {
   }
   // As a task manager closes a window: WM_CLOSE, then WM_DESTROY.
   EXPECT_EQ(run->wine.RunTool({run->probe, "close", kWindowClass}, folder / "probe.log"), 0)
-      << ReadFile(folder / "probe.log");
+      << FileText(folder / "probe.log");
   EXPECT_EQ(program.WaitExit(milliseconds(10000)), platform::kExitNoWindowLeft);
   desktop().ReleaseAll();
   EXPECT_TRUE(desktop().VisibleWindows(kWmClass).empty());
@@ -562,9 +557,9 @@ TEST_F(WineTest, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
   std::filesystem::remove(held);
   const auto holder =
       run->wine.StartTool({run->probe, "lockout", "Local\\Tobbelin.RunningCopy", "20000"}, held);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(held).find("held") != std::string::npos; },
+  ASSERT_TRUE(WaitUntil([&] { return FileText(held).find("held") != std::string::npos; },
                         milliseconds(10000)))
-      << ReadFile(held);
+      << FileText(held);
   const auto folder = run->wine.NewFolder("lockedout");
   Child& program = Start(folder);
   EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
@@ -623,10 +618,10 @@ TEST_P(FolderNameTest, ReadsAndRewritesOnlyThePositionBesideTheExecutable) {
   EXPECT_EQ(at.x, kStoredX) << "the stored position was not read";
   EXPECT_EQ(at.y, kStoredY);
   EXPECT_EQ(DoubleClickToEnd(at, program), 0);
-  EXPECT_EQ(ReadFile(ini), kHandWrittenStored);
+  EXPECT_EQ(FileText(ini), kHandWrittenStored);
   // A new file renamed over the old one, and nothing left of it or of the
   // killed write beside.
-  EXPECT_EQ(ReadFile(old), kHandWritten) << "rewritten in place";
+  EXPECT_EQ(FileText(old), kHandWritten) << "rewritten in place";
   EXPECT_EQ(Strangers(folder), std::vector<std::string>{});
 }
 
@@ -683,7 +678,7 @@ TEST_P(UnwritableTest, ThePositionGoesToTheUsersCopyOrTheUserIsTold) {
 
   if (GetParam() == Barrier::kReadOnlyFile) {
     EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
-    EXPECT_EQ(ReadFile(own), kHandWrittenStored) << "no user's copy made from the file beside";
+    EXPECT_EQ(FileText(own), kHandWrittenStored) << "no user's copy made from the file beside";
     // Read from then on: a position put there comes back.
     std::ofstream(own, std::ios::binary) << SettingsText(4500, 6000);
     Child& next = Start(folder);
@@ -701,7 +696,7 @@ TEST_P(UnwritableTest, ThePositionGoesToTheUsersCopyOrTheUserIsTold) {
         [&] {
           std::filesystem::remove(dialog);
           if (run->wine.RunTool({run->probe, "dialog", "Tobbelin"}, dialog) != 0) return false;
-          told = ReadFile(dialog);
+          told = FileText(dialog);
           return true;
         },
         milliseconds(10000)))
@@ -715,7 +710,7 @@ TEST_P(UnwritableTest, ThePositionGoesToTheUsersCopyOrTheUserIsTold) {
     EXPECT_EQ(program.WaitExit(milliseconds(10000)), platform::kExitNotStored);
     EXPECT_TRUE(std::filesystem::is_regular_file(UserFolder()));
   }
-  EXPECT_EQ(ReadFile(ini), kHandWritten);
+  EXPECT_EQ(FileText(ini), kHandWritten);
 }
 
 INSTANTIATE_TEST_SUITE_P(Barriers, UnwritableTest,
@@ -737,9 +732,9 @@ TEST_F(UserCopyTest, AFileHeldOpenForAMomentIsReplacedOnceLetGo) {
   const auto held = run->wine.root() / "held.txt";
   std::filesystem::remove(held);
   const auto holder = run->wine.StartTool({run->probe, "hold", "Z:" + ini.string(), "60000"}, held);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(held).find("held") != std::string::npos; },
+  ASSERT_TRUE(WaitUntil([&] { return FileText(held).find("held") != std::string::npos; },
                         milliseconds(10000)))
-      << ReadFile(held);
+      << FileText(held);
   const Rect at = desktop().Geometry(*head);
   desktop().MovePointer(at.x + kNose.x, at.y + kNose.y);
   desktop().DoubleClick(1);
@@ -747,7 +742,7 @@ TEST_F(UserCopyTest, AFileHeldOpenForAMomentIsReplacedOnceLetGo) {
       << "no new file was made";
   holder->Stop();
   EXPECT_EQ(program.WaitExit(milliseconds(10000)), 0);
-  EXPECT_EQ(ReadFile(ini), kHandWrittenStored);
+  EXPECT_EQ(FileText(ini), kHandWrittenStored);
   EXPECT_FALSE(std::filesystem::exists(UserFolder())) << "taken for a folder it may not write";
 }
 
@@ -789,7 +784,7 @@ TEST_P(KilledTest, TheNextStartRuns) {
   ASSERT_TRUE(WaitForHead());
   if (GetParam() == Kill::kTaskkill) {
     EXPECT_EQ(run->wine.RunTool({"taskkill", "/F", "/IM", "tobbelin.exe"}, folder / "kill.log"), 0)
-        << ReadFile(folder / "kill.log");
+        << FileText(folder / "kill.log");
   } else {
     program.Signal(SIGKILL);
   }
@@ -845,7 +840,7 @@ class InstallerTest : public WineTest {
       const std::string why = std::string("no installer at ") +
                               (installer ? installer : "(TOBBELIN_INSTALLER unset)") +
                               ": make it with `cd build/windows && cpack -G NSIS`";
-      if (test_fixture::OnCi()) FAIL() << why;
+      if (OnCi()) FAIL() << why;
       GTEST_SKIP() << why;
     }
     installer_ = installer;
@@ -868,7 +863,7 @@ class InstallerTest : public WineTest {
     std::filesystem::remove(output);
     std::map<std::string, std::string> values;
     if (run->wine.RunTool({"reg", "query", kUninstallKey}, output) != 0) return values;
-    std::istringstream lines(ReadFile(output));
+    std::istringstream lines(FileText(output));
     for (std::string line; std::getline(lines, line);) {
       std::istringstream words(line);
       std::string name;
@@ -929,7 +924,7 @@ TEST_F(InstallerTest, InstallsForTheUserRunsFromThereAndUninstallsEverything) {
       WaitUntil([&] { return desktop().VisibleWindows(kWmClass).empty(); }, milliseconds(10000)));
   EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(folder_ / "tobbelin.ini"); },
                         milliseconds(5000)));
-  EXPECT_EQ(ReadFile(folder_ / "tobbelin.ini"),
+  EXPECT_EQ(FileText(folder_ / "tobbelin.ini"),
             SettingsText(at.y * kTwipsPerPixel, at.x * kTwipsPerPixel));
 
   // A silent uninstall removes everything it installed and keeps the user's
@@ -999,18 +994,18 @@ TEST_F(InstallerTest, InstallingOverOrUninstallingARunningCopyClosesItFirst) {
 }
 
 }  // namespace
-}  // namespace wine_test
+}  // namespace tobbelin::test::wine
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new wine_test::WineEnvironment);
+  testing::AddGlobalTestEnvironment(new tobbelin::test::wine::WineEnvironment);
   const int failed = RUN_ALL_TESTS();
   // A run that skipped tests, or all of them at set-up, and failed none tells
   // CTest so (SKIP_RETURN_CODE). On CI, where everything is installed, a skip
   // is a failure.
   const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
   if (failed == 0 && (unit.skipped_test_count() > 0 || unit.ad_hoc_test_result().Skipped())) {
-    return test_fixture::OnCi() ? 1 : 77;
+    return tobbelin::test::OnCi() ? 1 : 77;
   }
   return failed;
 }

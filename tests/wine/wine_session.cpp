@@ -3,12 +3,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace wine_test {
+namespace tobbelin::test::wine {
 
 namespace {
 
 using std::chrono::milliseconds;
-using test_fixture::RunToEnd;
 
 std::filesystem::path MakeTemporaryFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tobbelin-wine-XXXXXX").string();
@@ -34,8 +33,8 @@ WineSession::~WineSession() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-test_fixture::ChildOptions WineSession::Options(std::vector<std::string> argv,
-                                                const std::filesystem::path& output) const {
+ChildOptions WineSession::Options(std::vector<std::string> argv,
+                                  const std::filesystem::path& output) const {
   const std::map<std::string, std::string> wine{
       {"WINEPREFIX", (root_ / "prefix").string()},
       {"WINEDEBUG", "-all"},
@@ -52,7 +51,7 @@ test_fixture::ChildOptions WineSession::Options(std::vector<std::string> argv,
       // C:\users\łukasz.
       {"USER", "łukasz"},
   };
-  return {std::move(argv), test_fixture::EnvironmentWith(wine), "", output.string()};
+  return {std::move(argv), EnvironmentWith(wine), "", output.string()};
 }
 
 std::filesystem::path WineSession::NewFolder(const std::string& name) {
@@ -92,4 +91,4 @@ std::unique_ptr<Child> WineSession::StartTool(const std::vector<std::string>& ar
   return std::make_unique<Child>(Options(command, output));
 }
 
-}  // namespace wine_test
+}  // namespace tobbelin::test::wine

@@ -15,10 +15,7 @@
 #include "tests/fixture/child.h"
 #include "tests/fixture/wait.h"
 
-namespace wine_test {
-
-using test_fixture::Child;
-using test_fixture::WaitUntil;
+namespace tobbelin::test::wine {
 
 class WineSession {
  public:
@@ -50,12 +47,12 @@ class WineSession {
   // What Wine and the programs under it are started with: `argv`, in this
   // process's environment with the prefix and the display set, what they
   // print appended to `output` (nothing: dropped).
-  test_fixture::ChildOptions Options(std::vector<std::string> argv,
-                                     const std::filesystem::path& output = {}) const;
+  ChildOptions Options(std::vector<std::string> argv,
+                       const std::filesystem::path& output = {}) const;
 
   std::filesystem::path exe_;
   std::string display_;
   std::filesystem::path root_;
 };
 
-}  // namespace wine_test
+}  // namespace tobbelin::test::wine

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -20,7 +19,7 @@
 #include "tests/fixture/folders.h"
 #include "tests/fixture/screen_colours.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 
 namespace {
 
@@ -48,7 +47,7 @@ struct Desktop::Connection {
 };
 
 Desktop::Desktop(const DesktopOptions& options)
-    : folder_(test_fixture::FreshFolder("desktop")),
+    : folder_(FreshFolder("desktop")),
       manager_(options.manager),
       x_(std::make_unique<Connection>()) {
   try {
@@ -184,9 +183,8 @@ std::string Desktop::ManagerLogs() const {
   std::string said = "; the managers said:";
   for (int log = 0; std::filesystem::exists(folder_ / ("manager-" + std::to_string(log) + ".log"));
        ++log) {
-    std::ifstream in(folder_ / ("manager-" + std::to_string(log) + ".log"));
-    said +=
-        "\n" + std::to_string(log) + ": " + std::string((std::istreambuf_iterator<char>(in)), {});
+    said += "\n" + std::to_string(log) + ": " +
+            FileText(folder_ / ("manager-" + std::to_string(log) + ".log"));
   }
   return said;
 }
@@ -217,15 +215,13 @@ std::string Desktop::OnManagersBus(const std::vector<std::string>& argv) const {
   if (bus.empty()) throw std::runtime_error(NameOf(manager_) + " has no session bus of its own");
   const auto output = folder_ / "bus-command.log";
   std::filesystem::remove(output);
-  const auto code = test_fixture::RunToEnd(
-      ChildOptions{
-          argv,
-          {"DISPLAY=" + displayName_, "HOME=" + folder_.string(), bus, "PATH=/usr/bin:/bin"},
-          folder_.string(),
-          output.string()},
-      10s);
-  std::ifstream in(output);
-  const std::string said((std::istreambuf_iterator<char>(in)), {});
+  const auto code = RunToEnd(ChildOptions{argv,
+                                          {"DISPLAY=" + displayName_, "HOME=" + folder_.string(),
+                                           bus, "PATH=/usr/bin:/bin"},
+                                          folder_.string(),
+                                          output.string()},
+                             10s);
+  const std::string said = FileText(output);
   if (code != 0) throw std::runtime_error(argv[0] + " failed: " + said);
   return said;
 }
@@ -373,14 +369,13 @@ void Desktop::TearDown() {
 }
 
 void Desktop::StartServer(const DesktopOptions& options) {
-  server_ = std::make_unique<test_fixture::Xvfb>(folder_, options.width, options.height,
-                                                 options.serverArguments);
+  server_ = std::make_unique<Xvfb>(folder_, options.width, options.height, options.serverArguments);
   displayName_ = server_->DisplayName();
   x_->display = XOpenDisplay(displayName_.c_str());
   if (x_->display == nullptr) throw std::runtime_error("cannot open " + displayName_);
   x_->root = XDefaultRootWindow(x_->display);
   XSetErrorHandler(IgnoreError);
-  pointer_ = std::make_unique<test_fixture::XTestPointer>(x_->display);
+  pointer_ = std::make_unique<XTestPointer>(x_->display);
 }
 
 void Desktop::ChangeMonitors(const std::vector<MonitorLayout>& monitors) {
@@ -604,8 +599,7 @@ platform::Image Desktop::Screenshot(int x, int y, int width, int height) const {
                             static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
   if (image == nullptr) return shot;
   Visual* visual = XDefaultVisual(x_->display, XDefaultScreen(x_->display));
-  const test_fixture::ScreenColours colours(visual->red_mask, visual->green_mask,
-                                            visual->blue_mask);
+  const ScreenColours colours(visual->red_mask, visual->green_mask, visual->blue_mask);
   for (int py = top; py < bottom; ++py) {
     for (int px = left; px < right; ++px) {
       shot.set(px - x, py - y, colours.Unpack(XGetPixel(image, px - left, py - top)));
@@ -948,4 +942,4 @@ std::vector<WindowId> Desktop::TopLevelsOfClass(const std::string& name) const {
   return found;
 }
 
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

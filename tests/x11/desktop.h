@@ -21,11 +21,8 @@
 #include "tests/fixture/xvfb.h"
 #include "tests/x11/window_manager.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 
-using test_fixture::Child;
-using test_fixture::ChildOptions;
-using test_fixture::WaitUntil;
 using namespace std::chrono_literals;
 
 // X ids as Xlib has them; Xlib's own headers stay out of the tests (their
@@ -60,6 +57,8 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   const std::string& DisplayName() const { return displayName_; }
+  // What the desktop's clients get to reach it.
+  std::vector<std::string> ClientEnvironment() const { return {"DISPLAY=" + displayName_}; }
   WindowId root() const;
   WindowManager manager() const { return manager_; }
   // A folder the desktop's programs may write in (the window manager's home).
@@ -214,8 +213,8 @@ class Desktop {
 
   std::filesystem::path folder_;
   WindowManager manager_;
-  std::unique_ptr<test_fixture::Xvfb> server_;
-  std::unique_ptr<test_fixture::XTestPointer> pointer_;
+  std::unique_ptr<Xvfb> server_;
+  std::unique_ptr<XTestPointer> pointer_;
   std::vector<Child> windowManager_;
   int logs_ = 0;  // the manager programs' logs so far, manager-N.log
   std::string displayName_;
@@ -224,4 +223,4 @@ class Desktop {
   std::atomic<bool> stopFakeManager_{false};
 };
 
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

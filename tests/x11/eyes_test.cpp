@@ -12,13 +12,13 @@
 #include "platform/forms.h"
 #include "platform/headless/headless_system.h"
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
+#include "tests/x11/shown_head.h"
 #include "watcher/eye_maths.h"
 #include "watcher/f_wendrel.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 struct Side {
@@ -31,17 +31,11 @@ void PrintTo(const Side& side, std::ostream* out) {
   *out << side.name;
 }
 
-class EyesTest : public ::testing::TestWithParam<Side> {};
+class EyesTest : public ShownHeadTest, public ::testing::WithParamInterface<Side> {};
 
 TEST_P(EyesTest, BothPupilsTurnFourPixelsTowardsThePointer) {
-  Desktop desktop;
-  Companion companion(&desktop);
-  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
-  companion.Start();
-  const WindowId window = companion.WaitForWindow();
-  ASSERT_NE(window, 0u);
-  const platform::POINT at = desktop.Position(window);
-  desktop.MovePointer(at.x + GetParam().pointer.x, at.y + GetParam().pointer.y);
+  const platform::POINT at = desktop_.Position(window_);
+  desktop_.MovePointer(at.x + GetParam().pointer.x, at.y + GetParam().pointer.y);
 
   const Offset want = GetParam().direction;
   for (const platform::POINT centre : {watcher::kLeftEyeCentre, watcher::kRightEyeCentre}) {
@@ -50,7 +44,7 @@ TEST_P(EyesTest, BothPupilsTurnFourPixelsTowardsThePointer) {
     // Along the direction: 4 pixels less what the eyeball's edge cuts off
     // the pupil; across it: not more than the pointer's slant gives.
     const auto turned = [&] {
-      seen = PupilOffset(desktop, eye);
+      seen = PupilOffset(desktop_, eye);
       const double along = seen.x * want.x + seen.y * want.y;
       const double across = seen.x * want.y - seen.y * want.x;
       return along > 3.0 && along < 4.5 && std::abs(across) < 1.0;
@@ -76,28 +70,24 @@ INSTANTIATE_TEST_SUITE_P(Sides, EyesTest,
 // server's own turn). A slower timer (700 ms) misses it in nearly every one
 // of the moves. Under a wrapper tool (valgrind) a tick itself takes longer:
 // there only that the eyes turn at all is checked.
-TEST(EyesTimingTest, TurnWithinTwoTicksOfEveryMove) {
+using EyesTimingTest = ShownHeadTest;
+
+TEST_F(EyesTimingTest, TurnWithinTwoTicksOfEveryMove) {
   using Clock = std::chrono::steady_clock;
   const auto tick = std::chrono::milliseconds(70);
   const auto margin = std::chrono::milliseconds(160);
   const bool wrapped =
       std::getenv("TOBBELIN_TEST_WRAPPER") != nullptr;  // NOLINT(concurrency-mt-unsafe)
-  Desktop desktop;
-  Companion companion(&desktop);
-  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
-  companion.Start();
-  const WindowId window = companion.WaitForWindow();
-  ASSERT_NE(window, 0u);
-  const platform::POINT at = desktop.Position(window);
+  const platform::POINT at = desktop_.Position(window_);
   const platform::POINT eye{at.x + watcher::kLeftEyeCentre.x, at.y + watcher::kLeftEyeCentre.y};
   for (int move = 0; move < 8; ++move) {
     const int side = move % 2 == 0 ? -1 : 1;  // left of the head, then right of it
-    desktop.MovePointer(side < 0 ? at.x - 300 : at.x + 577, eye.y);
+    desktop_.MovePointer(side < 0 ? at.x - 300 : at.x + 577, eye.y);
     const auto moved = Clock::now();
     Offset seen{};
     const bool turned = WaitUntil(
         [&] {
-          seen = PupilOffset(desktop, eye);
+          seen = PupilOffset(desktop_, eye);
           return seen.x * side > 3.0;
         },
         std::chrono::seconds(2));
@@ -125,14 +115,10 @@ platform::Image DrawnHead(platform::POINT corner, platform::POINT pointer) {
   return system.Window(window.hWnd()).image;
 }
 
-TEST(EyesOnTheScreen, AreThePixelsTheProgramDrewWhereverThePointerStops) {
-  Desktop desktop;
-  Companion companion(&desktop);
-  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
-  companion.Start();
-  const WindowId window = companion.WaitForWindow();
-  ASSERT_NE(window, 0u);
-  const platform::POINT at = desktop.Position(window);
+using EyesOnTheScreen = ShownHeadTest;
+
+TEST_F(EyesOnTheScreen, AreThePixelsTheProgramDrewWhereverThePointerStops) {
+  const platform::POINT at = desktop_.Position(window_);
   const platform::Image shape = ExpectedShape();
   // Far off and near, between the eyes, on an eye's centre, at slants that
   // put the pupils between pixels, and back where it began.
@@ -141,14 +127,14 @@ TEST(EyesOnTheScreen, AreThePixelsTheProgramDrewWhereverThePointerStops) {
                                    {at.x + 500, at.y - 333}, {0, 0},
                                    {at.x - 300, at.y + 68}};
   for (const platform::POINT pointer : stops) {
-    desktop.MovePointer(pointer.x, pointer.y);
+    desktop_.MovePointer(pointer.x, pointer.y);
     const platform::Image drawn = DrawnHead(at, pointer);
     int wrong = 0;
     // A tick or two after the pointer stopped.
     const bool same = WaitUntil(
         [&] {
           const platform::Image shot =
-              desktop.Screenshot(at.x, at.y, drawn.width(), drawn.height());
+              desktop_.Screenshot(at.x, at.y, drawn.width(), drawn.height());
           wrong = 0;
           for (int y = 0; y < drawn.height(); ++y) {
             for (int x = 0; x < drawn.width(); ++x) {
@@ -164,4 +150,4 @@ TEST(EyesOnTheScreen, AreThePixelsTheProgramDrewWhereverThePointerStops) {
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -15,20 +15,21 @@
 #include <list>
 #include <string>
 
+#include "platform/x11/instance_lock.h"
 #include "tests/fixture/ci.h"
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
+#include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 TEST(InstanceTest, ASecondStartEndsAtOnceWithoutWindowOrSettings) {
   Desktop desktop;
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=1500\r\nLeft=1500\r\n");
   Child& first = companion.Start();
-  ASSERT_NE(companion.WaitForWindow(), 0u);
+  ASSERT_NE(WaitForWindow(desktop, companion), 0u);
 
   // Any opening of the settings file from here on shows up here.
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -50,7 +51,7 @@ TEST(InstanceTest, ASecondStartEndsAtOnceWithoutWindowOrSettings) {
 
 TEST(InstanceTest, TwentyStartsAtOnceLeaveOneWindow) {
   Desktop desktop;
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   std::list<Child*> runs;
   for (int i = 0; i < 20; ++i) runs.push_back(&companion.Start());
   const auto running = [&] {
@@ -64,7 +65,7 @@ TEST(InstanceTest, TwentyStartsAtOnceLeaveOneWindow) {
       EXPECT_EQ(run->ExitCode(), 0);
     }
   }
-  ASSERT_NE(companion.WaitForWindow(), 0u);
+  ASSERT_NE(WaitForWindow(desktop, companion), 0u);
   EXPECT_EQ(desktop.ClientsOfClass("tobbelin").size(), 1u);
 }
 
@@ -78,12 +79,13 @@ bool Locked(const std::string& path) {
 }
 
 TEST(InstanceTest, ALockFileMadeAndHeldByAnotherUserDoesNotStopTheStart) {
-  if (!test_fixture::MayActAsAnotherUser()) GTEST_SKIP() << "another user needs root";
+  if (!MayActAsAnotherUser()) GTEST_SKIP() << "another user needs root";
   constexpr uid_t kNobody = 65534;
   Desktop desktop;
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   companion.UseSharedLockFolder();
-  const std::string lock = companion.SharedLockFile();
+  const std::string lock = platform::x11::LockFilePath(
+      std::filesystem::canonical(companion.AppFolder() / "tobbelin"), nullptr);
   struct RemoveAtEnd {
     std::string path;
     ~RemoveAtEnd() {
@@ -104,7 +106,7 @@ TEST(InstanceTest, ALockFileMadeAndHeldByAnotherUserDoesNotStopTheStart) {
   ASSERT_EQ(st.st_uid, kNobody);
 
   Child& run = companion.Start();
-  EXPECT_NE(companion.WaitForWindow(), 0u);
+  EXPECT_NE(WaitForWindow(desktop, companion), 0u);
   EXPECT_TRUE(run.Running());
   // It says why it starts without the check, in one line.
   const std::string output = companion.Output();
@@ -113,4 +115,4 @@ TEST(InstanceTest, ALockFileMadeAndHeldByAnotherUserDoesNotStopTheStart) {
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

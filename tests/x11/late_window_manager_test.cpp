@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
+#include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 TEST(LateWindowManagerTest, TheWindowAppearsEvenWhenTheFirstMapRequestIsDropped) {
@@ -14,7 +14,7 @@ TEST(LateWindowManagerTest, TheWindowAppearsEvenWhenTheFirstMapRequestIsDropped)
   options.manager = WindowManager::NoManager;
   Desktop desktop(options);
   desktop.RunSimpleWindowManager(/*dropped=*/2);
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   companion.Start();
   WindowId window = 0;
   const bool appeared = WaitUntil(
@@ -32,4 +32,4 @@ TEST(LateWindowManagerTest, TheWindowAppearsEvenWhenTheFirstMapRequestIsDropped)
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -12,13 +12,11 @@
 
 #include "platform/forms.h"
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
+#include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
-
-using test_fixture::KilledBy;
 
 constexpr platform::POINT kFirstPlace{822, 0};  // the top centre of 1920 x 1080
 constexpr platform::POINT kLeftEye{94, 68};
@@ -26,14 +24,14 @@ constexpr int kCannotRun = 1;
 constexpr int kWindowGone = platform::kExitNoWindowLeft;
 
 // The first copy, its window shown at the first start's place.
-Child& Shown(Companion& companion) {
+Child& Shown(const Desktop& desktop, Companion& companion) {
   Child& run = companion.Start();
-  EXPECT_NE(companion.WaitForWindow(), 0u);
+  EXPECT_NE(WaitForWindow(desktop, companion), 0u);
   return run;
 }
 
-Child& EndBySignal(Companion& companion, int signal) {
-  Child& run = Shown(companion);
+Child& EndBySignal(const Desktop& desktop, Companion& companion, int signal) {
+  Child& run = Shown(desktop, companion);
   run.Signal(signal);
   return run;
 }
@@ -57,7 +55,7 @@ void PrintTo(const Way& way, std::ostream* out) {
 constexpr Way kWays[] = {
     {"double_click",
      [](Desktop& desktop, Companion& companion) -> Child& {
-       Child& run = Shown(companion);
+       Child& run = Shown(desktop, companion);
        desktop.MovePointer(kFirstPlace.x + kLeftEye.x, kFirstPlace.y + kLeftEye.y);
        desktop.DoubleClick();
        return run;
@@ -65,53 +63,53 @@ constexpr Way kWays[] = {
      0, "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n", ""},
     // The copy that ends is the second; the first runs on.
     {"second_copy",
-     [](Desktop& /*desktop*/, Companion& companion) -> Child& {
-       Shown(companion);
+     [](Desktop& desktop, Companion& companion) -> Child& {
+       Shown(desktop, companion);
        return companion.Start();
      },
      0, nullptr, ""},
     {"no_display",
      [](Desktop& desktop, Companion& companion) -> Child& {
-       companion.UseDesktop(nullptr);
+       companion.UseDisplay({});
        Child& run = companion.Start();
-       companion.UseDesktop(&desktop);
+       companion.UseDisplay(desktop.ClientEnvironment());
        return run;
      },
      kCannotRun, nullptr, "DISPLAY"},
     {"server_gone",
      [](Desktop& desktop, Companion& companion) -> Child& {
-       Child& run = Shown(companion);
+       Child& run = Shown(desktop, companion);
        desktop.StopServer();
        return run;
      },
      kCannotRun, nullptr, "X server"},
     {"window_closed_by_the_window_manager",
      [](Desktop& desktop, Companion& companion) -> Child& {
-       Child& run = Shown(companion);
+       Child& run = Shown(desktop, companion);
        desktop.AskToClose(desktop.WindowsOfClass("tobbelin").at(0));
        return run;
      },
      kWindowGone, nullptr, nullptr},
     {"window_destroyed_from_outside",
      [](Desktop& desktop, Companion& companion) -> Child& {
-       Child& run = Shown(companion);
+       Child& run = Shown(desktop, companion);
        desktop.Close(desktop.WindowsOfClass("tobbelin").at(0));
        return run;
      },
      kWindowGone, nullptr, nullptr},
     {"sigterm",
-     [](Desktop& /*desktop*/, Companion& companion) -> Child& {
-       return EndBySignal(companion, SIGTERM);
+     [](Desktop& desktop, Companion& companion) -> Child& {
+       return EndBySignal(desktop, companion, SIGTERM);
      },
      KilledBy(SIGTERM), nullptr, ""},
     {"sigint",
-     [](Desktop& /*desktop*/, Companion& companion) -> Child& {
-       return EndBySignal(companion, SIGINT);
+     [](Desktop& desktop, Companion& companion) -> Child& {
+       return EndBySignal(desktop, companion, SIGINT);
      },
      KilledBy(SIGINT), nullptr, ""},
     {"sigkill",
-     [](Desktop& /*desktop*/, Companion& companion) -> Child& {
-       return EndBySignal(companion, SIGKILL);
+     [](Desktop& desktop, Companion& companion) -> Child& {
+       return EndBySignal(desktop, companion, SIGKILL);
      },
      KilledBy(SIGKILL), nullptr, ""},
 };
@@ -121,7 +119,7 @@ class WaysToEndTest : public ::testing::TestWithParam<Way> {};
 TEST_P(WaysToEndTest, ExactCodeSettingsAsTheyMustBeAndTheNextStartComesUp) {
   const Way& way = GetParam();
   auto desktop = std::make_unique<Desktop>();
-  Companion companion(desktop.get());
+  Companion companion(desktop->ClientEnvironment());
   Child& ending = way.end(*desktop, companion);
   ASSERT_FALSE(::testing::Test::HasFailure());
   const auto code = ending.WaitExit(kEndsWithin);
@@ -146,10 +144,10 @@ TEST_P(WaysToEndTest, ExactCodeSettingsAsTheyMustBeAndTheNextStartComesUp) {
   companion.StopAll();
   if (!desktop->Alive()) {
     desktop = std::make_unique<Desktop>();
-    companion.UseDesktop(desktop.get());
+    companion.UseDisplay(desktop->ClientEnvironment());
   }
   Child& next = companion.Start();
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(*desktop, companion);
   ASSERT_NE(window, 0u);
   EXPECT_TRUE(next.Running());
   const platform::POINT at = desktop->Position(window);
@@ -161,4 +159,4 @@ INSTANTIATE_TEST_SUITE_P(All, WaysToEndTest, ::testing::ValuesIn(kWays),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
+#include "tests/x11/shown_head.h"
 #include "watcher/eye_maths.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 struct MonitorChange {
@@ -50,12 +50,12 @@ class MonitorChangeTest : public ::testing::TestWithParam<MonitorChange> {};
 TEST_P(MonitorChangeTest, TheHeadStaysWhereItIsAndItsEyesFollowThePointerEverywhere) {
   const MonitorChange& change = GetParam();
   Desktop desktop({1920, 1080, change.before});
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   const platform::POINT origin = PrimaryCorner(change.before);
   companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=" + Twips(kPlace.y - origin.y) +
                           "\r\nLeft=" + Twips(kPlace.x - origin.x) + "\r\n");
   Child& run = companion.Start();
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(WaitUntil([&] { return desktop.Position(window).x == kPlace.x; }));
 
@@ -105,7 +105,7 @@ TEST_P(MonitorChangeTest, TheHeadStaysWhereItIsAndItsEyesFollowThePointerEverywh
             "[Ferrowind Tobbelin]\r\nTop=" + Twips(kPlace.y - now.y) +
                 "\r\nLeft=" + Twips(kPlace.x - now.x) + "\r\n");
   Child& again = companion.Start();
-  const WindowId back = companion.WaitForWindow();
+  const WindowId back = WaitForWindow(desktop, companion);
   ASSERT_NE(back, 0u);
   EXPECT_TRUE(WaitUntil([&] {
     const platform::POINT at = desktop.Position(back);
@@ -117,7 +117,7 @@ TEST_P(MonitorChangeTest, TheHeadStaysWhereItIsAndItsEyesFollowThePointerEverywh
   // A first start: the top centre of the new primary monitor.
   std::filesystem::remove(companion.SettingsPath());
   companion.Start();
-  const WindowId first = companion.WaitForWindow();
+  const WindowId first = WaitForWindow(desktop, companion);
   ASSERT_NE(first, 0u);
   EXPECT_TRUE(WaitUntil([&] {
     const platform::POINT at = desktop.Position(first);
@@ -150,4 +150,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -4,16 +4,16 @@
 
 #include <cmath>
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
+#include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr platform::POINT kLeftEye{94, 68};  // solid, on the head
@@ -27,41 +27,35 @@ void PrintTo(const Drag& drag, std::ostream* out) {
   *out << drag.name;
 }
 
-class DragTest : public ::testing::TestWithParam<Drag> {};
+class DragTest : public ShownHeadTest, public ::testing::WithParamInterface<Drag> {};
 
 TEST_P(DragTest, MovesTheWindowByThePointersTravel) {
-  Desktop desktop;
-  Companion companion(&desktop);
-  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
-  companion.Start();
-  const WindowId window = companion.WaitForWindow();
-  ASSERT_NE(window, 0u);
-  const platform::POINT start = desktop.Position(window);
+  const platform::POINT start = desktop_.Position(window_);
   const platform::POINT travel = GetParam().travel;
   const platform::POINT grip{start.x + kLeftEye.x, start.y + kLeftEye.y};
   const auto reaches = [&](platform::POINT want) {
     platform::POINT seen;
     const bool there = WaitUntil([&] {
-      seen = desktop.Position(window);
+      seen = desktop_.Position(window_);
       return seen.x == want.x && seen.y == want.y;
     });
     EXPECT_TRUE(there) << "at " << seen.x << "," << seen.y << ", not " << want.x << "," << want.y;
   };
   // Halfway, with the button still down, the window already follows.
-  desktop.MovePointer(grip.x, grip.y);
-  desktop.Press(1);
-  desktop.Glide(grip.x, grip.y, travel.x / 2, travel.y / 2, 10);
+  desktop_.MovePointer(grip.x, grip.y);
+  desktop_.Press(1);
+  desktop_.Glide(grip.x, grip.y, travel.x / 2, travel.y / 2, 10);
   reaches({start.x + travel.x / 2, start.y + travel.y / 2});
-  desktop.Glide(grip.x + travel.x / 2, grip.y + travel.y / 2, travel.x - travel.x / 2,
-                travel.y - travel.y / 2, 10);
-  desktop.Release(1);
+  desktop_.Glide(grip.x + travel.x / 2, grip.y + travel.y / 2, travel.x - travel.x / 2,
+                 travel.y - travel.y / 2, 10);
+  desktop_.Release(1);
   const platform::POINT want{start.x + travel.x, start.y + travel.y};
   reaches(want);
   platform::POINT seen;
   // Let go: moving the pointer on moves the window no more.
-  desktop.MovePointer(want.x + kLeftEye.x + 50, want.y + kLeftEye.y + 50);
-  desktop.SyncWindowManager();
-  seen = desktop.Position(window);
+  desktop_.MovePointer(want.x + kLeftEye.x + 50, want.y + kLeftEye.y + 50);
+  desktop_.SyncWindowManager();
+  seen = desktop_.Position(window_);
   EXPECT_EQ(seen.x, want.x);
   EXPECT_EQ(seen.y, want.y);
 }
@@ -90,10 +84,10 @@ class DoubleClickTest : public ::testing::TestWithParam<Session> {};
 TEST_P(DoubleClickTest, StoresThePositionEndsAndTheNextStartComesBackThere) {
   const Session& s = GetParam();
   Desktop desktop;
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   if (s.before != nullptr) companion.WriteSettings(s.before);
   Child& first = companion.Start();
-  WindowId window = companion.WaitForWindow();
+  WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   platform::POINT at = desktop.Position(window);
   if (s.travel.x != 0 || s.travel.y != 0) {
@@ -112,7 +106,7 @@ TEST_P(DoubleClickTest, StoresThePositionEndsAndTheNextStartComesBackThere) {
   EXPECT_EQ(companion.Settings().value_or("(no file)"), s.after);
 
   companion.Start();
-  window = companion.WaitForWindow();
+  window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   const platform::POINT back = desktop.Position(window);
   EXPECT_EQ(back.x, s.back.x);
@@ -169,7 +163,7 @@ TEST_P(QuickHandTest, ADoubleClickRightAfterAFastDragStoresWhereTheWindowIs) {
   options.manager = GetParam().manager;
   Desktop desktop(options);
   if (GetParam().slowness > 0ms) desktop.RunSimpleWindowManager(0, GetParam().slowness);
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
   // The moves still on their way at the double-click vary from run to run:
   // a few runs, each from where the last one stored. Short steps from the
@@ -177,7 +171,7 @@ TEST_P(QuickHandTest, ADoubleClickRightAfterAFastDragStoresWhereTheWindowIs) {
   constexpr platform::POINT kNose{138, 120};
   for (int round = 0; round < 3; ++round) {
     Child& run = companion.Start();
-    const WindowId window = companion.WaitForWindow();
+    const WindowId window = WaitForWindow(desktop, companion);
     ASSERT_NE(window, 0u);
     const platform::POINT start = desktop.Position(window);
     desktop.FollowWindow(window);
@@ -224,29 +218,25 @@ bool LeftPupilTurnsTo(const Desktop& desktop, platform::POINT head, platform::PO
   });
 }
 
-TEST(MovedFromOutsideTest, TheNewPlaceIsWhatTheEyesAndTheSettingsFileUse) {
-  Desktop desktop;
-  Companion companion(&desktop);
-  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
-  Child& run = companion.Start();
-  const WindowId window = companion.WaitForWindow();
-  ASSERT_NE(window, 0u);
+using MovedFromOutsideTest = ShownHeadTest;
+
+TEST_F(MovedFromOutsideTest, TheNewPlaceIsWhatTheEyesAndTheSettingsFileUse) {
   // Ticks at the old place first.
-  desktop.MovePointer(0, 0);
-  EXPECT_TRUE(LeftPupilTurnsTo(desktop, {800, 400}, {0, 0}));
-  desktop.MoveWindow(window, 300, 200);
+  desktop_.MovePointer(0, 0);
+  EXPECT_TRUE(LeftPupilTurnsTo(desktop_, {800, 400}, {0, 0}));
+  desktop_.MoveWindow(window_, 300, 200);
   ASSERT_TRUE(WaitUntil([&] {
-    const platform::POINT at = desktop.Position(window);
+    const platform::POINT at = desktop_.Position(window_);
     return at.x == 300 && at.y == 200;
   }));
   // The eyes take their centres from the new place: with the pointer just
   // right of the new left eye (and far left of where it was), it looks right.
-  desktop.MovePointer(300 + kLeftEye.x + 30, 200 + kLeftEye.y);
-  EXPECT_TRUE(LeftPupilTurnsTo(desktop, {300, 200}, {300 + kLeftEye.x + 30, 200 + kLeftEye.y}));
-  desktop.MovePointer(300 + kLeftEye.x, 200 + kLeftEye.y);
-  desktop.DoubleClick();
-  EXPECT_EQ(run.WaitExit(kEndsWithin), 0);
-  EXPECT_EQ(companion.Settings(), "[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");
+  desktop_.MovePointer(300 + kLeftEye.x + 30, 200 + kLeftEye.y);
+  EXPECT_TRUE(LeftPupilTurnsTo(desktop_, {300, 200}, {300 + kLeftEye.x + 30, 200 + kLeftEye.y}));
+  desktop_.MovePointer(300 + kLeftEye.x, 200 + kLeftEye.y);
+  desktop_.DoubleClick();
+  EXPECT_EQ(run_->WaitExit(kEndsWithin), 0);
+  EXPECT_EQ(companion_.Settings(), "[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");
 }
 
 // Holds a process still (SIGSTOP) and lets it go on; never leaves it held.
@@ -270,8 +260,7 @@ class Freezer {
  private:
   // The state letter of /proc/PID/stat, after the command's name.
   char State() const {
-    std::ifstream in("/proc/" + std::to_string(child_.pid()) + "/stat");
-    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string stat = FileText("/proc/" + std::to_string(child_.pid()) + "/stat");
     const auto name = stat.rfind(')');
     return name == std::string::npos || name + 2 >= stat.size() ? '?' : stat[name + 2];
   }
@@ -290,47 +279,43 @@ class Freezer {
 // press's grab and taking the pointer for the move cannot be staged with
 // XTest: the program sends both in one write, and fake input goes in only
 // between two clients' turns. Tried: no such gap came in four runs.)
-TEST(ReleaseTest, AReleaseBeforeTheProgramHandlesThePressEndsTheMove) {
-  Desktop desktop;
-  Companion companion(&desktop);
-  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=6000\r\nLeft=12000\r\n");  // (800, 400)
-  Child& run = companion.Start();
-  const WindowId window = companion.WaitForWindow();
-  ASSERT_NE(window, 0u);
-  const platform::POINT start = desktop.Position(window);
+using ReleaseTest = ShownHeadTest;
+
+TEST_F(ReleaseTest, AReleaseBeforeTheProgramHandlesThePressEndsTheMove) {
+  const platform::POINT start = desktop_.Position(window_);
   const platform::POINT grip{start.x + kLeftEye.x, start.y + kLeftEye.y};
   const platform::POINT off{start.x - 150, start.y - 100};  // left of and above the head
-  desktop.MovePointer(grip.x, grip.y);
+  desktop_.MovePointer(grip.x, grip.y);
 
-  Freezer freezer(run);
+  Freezer freezer(*run_);
   freezer.Freeze();
-  desktop.Press(1);
-  ASSERT_FALSE(desktop.PointerFree()) << "the press missed the head";
-  desktop.MovePointer(off.x, off.y);
-  desktop.Release(1);
+  desktop_.Press(1);
+  ASSERT_FALSE(desktop_.PointerFree()) << "the press missed the head";
+  desktop_.MovePointer(off.x, off.y);
+  desktop_.Release(1);
   // The window manager may hold the press for a moment before it lets the
   // head have it.
-  ASSERT_TRUE(WaitUntil([&] { return desktop.PointerFree(); }))
+  ASSERT_TRUE(WaitUntil([&] { return desktop_.PointerFree(); }))
       << "the release did not end the press";
   freezer.Thaw();
   // The eyes turning to where the pointer is shows the program past the
   // press and the release; then the window manager has carried out any
   // move it asked for.
-  EXPECT_TRUE(LeftPupilTurnsTo(desktop, start, off));
-  desktop.WaitUntilQuiet();
-  platform::POINT at = desktop.Position(window);
+  EXPECT_TRUE(LeftPupilTurnsTo(desktop_, start, off));
+  desktop_.WaitUntilQuiet();
+  platform::POINT at = desktop_.Position(window_);
   EXPECT_EQ(at.x, start.x);
   EXPECT_EQ(at.y, start.y);
 
   // The button is up: the window stays wherever the pointer goes.
   const platform::POINT end{off.x - 200, off.y + 150};
-  desktop.Glide(off.x, off.y, end.x - off.x, end.y - off.y, 10);
-  EXPECT_TRUE(LeftPupilTurnsTo(desktop, start, end));
-  desktop.WaitUntilQuiet();
-  at = desktop.Position(window);
+  desktop_.Glide(off.x, off.y, end.x - off.x, end.y - off.y, 10);
+  EXPECT_TRUE(LeftPupilTurnsTo(desktop_, start, end));
+  desktop_.WaitUntilQuiet();
+  at = desktop_.Position(window_);
   EXPECT_EQ(at.x, start.x);
   EXPECT_EQ(at.y, start.y);
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

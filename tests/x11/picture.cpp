@@ -5,7 +5,7 @@
 #include "assets/assets.h"
 #include "watcher/eye_maths.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 
 const platform::Image& Picture() {
   static const platform::Image picture = [] {
@@ -56,4 +56,4 @@ bool UnderAnEye(int x, int y) {
   return false;
 }
 
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -5,7 +5,7 @@
 #include "platform/win_types.h"
 #include "tests/x11/desktop.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 
 // The picture decoded from the executable's own asset.
 const platform::Image& Picture();
@@ -25,4 +25,4 @@ struct Offset {
 // eyeball's rim, relative to the centre; (99, 99) when there are none.
 Offset PupilOffset(const Desktop& desktop, platform::POINT eye, int reach = 8);
 
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

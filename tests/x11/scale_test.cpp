@@ -13,12 +13,12 @@
 
 #include "assets/assets.h"
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
+#include "tests/x11/shown_head.h"
 #include "watcher/eye_maths.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 struct Density {
@@ -56,9 +56,9 @@ TEST_P(ScaleTest, TheHeadAtTheScreensDensity) {
   const double s = d.scale;
   Desktop desktop;
   if (d.resources != nullptr) desktop.LoadResources(d.resources);
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   Child& program = companion.Start(d.wrapper);
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
 
   // The size of the head at 96 dpi, in this screen's pixels, at the top centre.
@@ -163,10 +163,10 @@ TEST_P(DensityChangeTest, ASavedPositionComesBackAtTheSamePlaceInInches) {
   const Move& m = GetParam();
   Desktop desktop;
   desktop.LoadResources(m.before);
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");  // 2.08", 3.13"
   Child& first = companion.Start();
-  WindowId window = companion.WaitForWindow();
+  WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   const auto comesTo = [&](platform::POINT want) {
     platform::POINT at{};
@@ -192,7 +192,7 @@ TEST_P(DensityChangeTest, ASavedPositionComesBackAtTheSamePlaceInInches) {
 
   desktop.LoadResources(m.after);
   companion.Start();
-  window = companion.WaitForWindow();
+  window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   EXPECT_TRUE(comesTo(m.back));
 }
@@ -215,4 +215,4 @@ INSTANTIATE_TEST_SUITE_P(Densities, DensityChangeTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

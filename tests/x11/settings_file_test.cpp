@@ -7,33 +7,24 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/forms.h"
+#include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
+#include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr platform::POINT kLeftEye{94, 68};
 constexpr platform::POINT kCentred{822, 0};    // no usable position: top edge, centred
 constexpr platform::POINT kDesigned{94, 152};  // where the window was designed to stand
-
-std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void DoubleClickAt(Desktop& desktop, platform::POINT at) {
   desktop.MovePointer(at.x, at.y);
@@ -45,7 +36,7 @@ void DoubleClickAt(Desktop& desktop, platform::POINT at) {
 void StartPlaceAndEnd(Desktop& desktop, Companion& companion, platform::POINT expected,
                       const std::vector<std::string>& wrapper = {}, int exitCode = 0) {
   Child& run = companion.Start(wrapper);
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   const platform::POINT at = desktop.Position(window);
   EXPECT_EQ(at.x, expected.x);
@@ -73,7 +64,7 @@ class BadSettingsTest : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(BadSettingsTest, StartsWhereTheFileSaysAndKeepsEverythingElse) {
   Desktop desktop;
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   companion.WriteSettings(GetParam().before);
   StartPlaceAndEnd(desktop, companion, GetParam().position);
   EXPECT_EQ(companion.Settings(), GetParam().after);
@@ -167,7 +158,7 @@ class UnwritableSettingsTest : public ::testing::TestWithParam<Unwritable> {};
 TEST_P(UnwritableSettingsTest, StartsEndsAndLeavesTheFileAsItWas) {
   const Unwritable& c = GetParam();
   Desktop desktop;
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   if (c.before) companion.WriteSettings(*c.before);
   c.barrier(companion);
   StartPlaceAndEnd(desktop, companion, c.position, c.wrapper,
@@ -225,13 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
 // is: the position goes to the user's own copy and comes back from it.
 TEST(SystemWideInstall, ComesBackWhereItWasLeftOverTheShippedDefaults) {
   Desktop desktop;
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   const std::string defaults = "[Ferrowind Tobbelin]\r\nTop=601\r\nLeft=901\r\n";
   companion.WriteSettings(defaults);
   if (!companion.RunAsOrdinaryUser()) GTEST_SKIP() << "another user needs root";
 
   Child& run = companion.Start();
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   const platform::POINT start = desktop.Position(window);
   EXPECT_EQ(start.x, 60);
@@ -254,7 +245,7 @@ TEST(SystemWideInstall, ComesBackWhereItWasLeftOverTheShippedDefaults) {
 
 TEST(SystemWideInstall, WithoutShippedDefaultsTheUsersCopyIsTheirsAlone) {
   Desktop desktop;
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   if (!companion.RunAsOrdinaryUser()) GTEST_SKIP() << "another user needs root";
   StartPlaceAndEnd(desktop, companion, kCentred);
   EXPECT_FALSE(companion.Settings().has_value());
@@ -269,7 +260,7 @@ TEST(SystemWideInstall, WithoutShippedDefaultsTheUsersCopyIsTheirsAlone) {
 
 TEST(LinkedSettings, ALinkToAFileNotYetMadeStaysALinkAndTheFileIsMadeThere) {
   Desktop desktop;
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   // Settings kept elsewhere, in a folder of their own.
   const auto saved = companion.AppFolder().parent_path() / "saved";
   std::filesystem::create_directory(saved);
@@ -278,14 +269,12 @@ TEST(LinkedSettings, ALinkToAFileNotYetMadeStaysALinkAndTheFileIsMadeThere) {
   EXPECT_TRUE(std::filesystem::is_symlink(companion.SettingsPath()));
   const std::string stored = "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n";
   EXPECT_EQ(companion.Settings(), stored);  // read through the link
-  std::ifstream in(saved / "tobbelin.ini", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-            stored);
+  EXPECT_EQ(ReadFile(saved / "tobbelin.ini"), stored);
 }
 
 TEST(LeftoverSettings, WhatAKilledWriteLeftIsRemovedByTheNextOne) {
   Desktop desktop;
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   const auto folder = companion.AppFolder();
   // A copy killed mid-write an hour ago left its temporary file; another
   // copy may be writing right now.
@@ -302,4 +291,4 @@ TEST(LeftoverSettings, WhatAKilledWriteLeftIsRemovedByTheNextOne) {
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

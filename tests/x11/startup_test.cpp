@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
+#include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr int kWidth = 277;  // the picture's size
@@ -30,10 +30,10 @@ class PlacementTest : public ::testing::TestWithParam<Placement> {};
 TEST_P(PlacementTest, TheWindowComesUpThere) {
   const Placement& p = GetParam();
   Desktop desktop({1920, 1080, p.monitors});
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   if (p.settings != nullptr) companion.WriteSettings(p.settings);
   companion.Start();
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   const platform::POINT at = desktop.Position(window);
   EXPECT_EQ(at.x, p.root.x);
@@ -90,9 +90,9 @@ TEST(ServerWithoutRandrTest, TheWindowComesUpAtTheTopCentreOfTheRoot) {
   DesktopOptions options;
   options.serverArguments = {"-extension", "RANDR"};
   Desktop desktop(options);
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   companion.Start();
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   const platform::POINT at = desktop.Position(window);
   EXPECT_EQ(at.x, 822);
@@ -103,4 +103,4 @@ TEST(ServerWithoutRandrTest, TheWindowComesUpAtTheTopCentreOfTheRoot) {
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 
 namespace {
 
@@ -136,4 +136,4 @@ void PrepareHome(WindowManager manager, const std::filesystem::path& home) {
   }
 }
 
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

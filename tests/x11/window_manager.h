@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 
 enum class WindowManager {
   NoManager,
@@ -49,4 +49,4 @@ std::vector<ManagerProgram> ProgramsOf(WindowManager manager);
 // Writes the configuration the setup reads into its (empty) home folder.
 void PrepareHome(WindowManager manager, const std::filesystem::path& home);
 
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -8,23 +8,22 @@
 #include <string>
 
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
+#include "tests/x11/shown_head.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr platform::Colour kRed = platform::Rgb(255, 0, 0);
 
-class WindowTest : public ::testing::Test {
+// At (300, 200): room around it for other windows and the pointer.
+class WindowTest : public ShownHeadTest {
  protected:
+  WindowTest() : ShownHeadTest("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n") {}
   void SetUp() override {
-    // At (300, 200): room around it for other windows and the pointer.
-    companion_.WriteSettings("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");
-    companion_.Start();
-    window_ = companion_.WaitForWindow();
-    ASSERT_NE(window_, 0u);
+    ShownHeadTest::SetUp();
+    if (HasFatalFailure()) return;
     at_ = desktop_.Position(window_);
     ASSERT_EQ(at_.x, 300);
     ASSERT_EQ(at_.y, 200);
@@ -32,9 +31,6 @@ class WindowTest : public ::testing::Test {
   // A point of the head that is solid and away from the eyes: the nose.
   platform::POINT SolidPoint() const { return {at_.x + 138, at_.y + 120}; }
 
-  Desktop desktop_;
-  Companion companion_{&desktop_};
-  WindowId window_ = 0;
   platform::POINT at_;
 };
 
@@ -118,4 +114,4 @@ TEST_F(WindowTest, RepaintsWhatAnotherWindowUncovers) {
 }
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -16,13 +16,13 @@
 #include <utility>
 
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
+#include "tests/x11/shown_head.h"
 #include "tests/x11/window_manager.h"
 #include "watcher/eye_maths.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr platform::Colour kRed = platform::Rgb(255, 0, 0);
@@ -115,7 +115,7 @@ class DesktopTest : public ::testing::TestWithParam<WindowManager> {};
 
 TEST_P(DesktopTest, AppearsAtOnceFramelessAtTheTopCentreCutToItsOutline) {
   Desktop desktop(Under(GetParam()));
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   const platform::Image& picture = Picture();
   const platform::Image shape = ExpectedShape();
   // What lies under the head and round it before it comes.
@@ -140,7 +140,7 @@ TEST_P(DesktopTest, AppearsAtOnceFramelessAtTheTopCentreCutToItsOutline) {
   // How soon it appears is the benchmark's (bench/desktop_bench); here it
   // only has to come, within WaitForWindow's generous bound.
   companion.Start();
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
 
   // Exactly there, and it stays there.
@@ -205,13 +205,13 @@ TEST_P(DesktopTest, AppearsAtOnceFramelessAtTheTopCentreCutToItsOutline) {
 
 TEST_P(DesktopTest, StaysAboveEveryWindowAndNeverTakesTheKeyboardFocus) {
   Desktop desktop(Under(GetParam()));
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   // The window the user types in, where the head comes.
   const WindowId work = desktop.OpenWindow(872, 50, 500, 400, kRed, false);
   ASSERT_NO_FATAL_FAILURE(Activate(desktop, work, FreePointOf(desktop, work)));
 
   companion.Start();
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(ComesTo(desktop, window, kTopCentre));
   Settle(desktop);
@@ -256,10 +256,10 @@ TEST_P(DesktopTest, StaysAboveEveryWindowAndNeverTakesTheKeyboardFocus) {
 
 TEST_P(DesktopTest, ComesBackWhereItWasLeftFollowsThePointerAndIsDraggedAndSaved) {
   Desktop desktop(Under(GetParam()));
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");  // (300, 200)
   Child& first = companion.Start();
-  WindowId window = companion.WaitForWindow();
+  WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   const platform::POINT saved{300, 200};
   ASSERT_TRUE(ComesTo(desktop, window, saved));
@@ -294,7 +294,7 @@ TEST_P(DesktopTest, ComesBackWhereItWasLeftFollowsThePointerAndIsDraggedAndSaved
   // Start after start, it comes back exactly there.
   for (int run = 0; run < 2; ++run) {
     Child& next = companion.Start();
-    window = companion.WaitForWindow();
+    window = WaitForWindow(desktop, companion);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(ComesTo(desktop, window, moved)) << "start " << run + 2;
     Settle(desktop);
@@ -314,7 +314,7 @@ class WorkspaceTest : public ::testing::TestWithParam<WindowManager> {};
 
 TEST_P(WorkspaceTest, IsOnEveryWorkspace) {
   Desktop desktop(Under(GetParam()));
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   const platform::Image empty = desktop.Screenshot(0, 0, 1920, 1080);
   // An ordinary window, which stays on the first workspace; shown in full
   // (some fade new windows in, and a switch meanwhile leaves it half shown).
@@ -324,7 +324,7 @@ TEST_P(WorkspaceTest, IsOnEveryWorkspace) {
     return desktop.PixelAt(free.x, free.y) == kRed;
   }));
   companion.Start();
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(ComesTo(desktop, window, kTopCentre));
   const auto nose = SolidPointWithin(kTopCentre, {0, 0, 1920, 1080});
@@ -435,10 +435,10 @@ class ManagerChangeTest : public ::testing::TestWithParam<ManagerChange> {};
 TEST_P(ManagerChangeTest, TheHeadStaysAsItWasAndStillWorks) {
   const ManagerChange change = GetParam();
   Desktop desktop(Under(change.from));
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");  // (300, 200)
   Child& run = companion.Start();
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   const platform::POINT place{300, 200};
   ASSERT_TRUE(ComesTo(desktop, window, place));
@@ -551,10 +551,10 @@ TEST_P(CompositingTest, SwitchedOffAndOnTheHeadShowsAsBefore) {
   // it otherwise than the server does (KWin black).
   const auto bare = [&] { return desktop.PixelAt(1900, 1060); };
 
-  Companion companion(&desktop);
+  Companion companion(desktop.ClientEnvironment());
   companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=3000\r\nLeft=4500\r\n");
   companion.Start();
-  const WindowId window = companion.WaitForWindow();
+  const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(ComesTo(desktop, window, place));
 
@@ -632,4 +632,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, CompositingTest,
                          [](const auto& param) { return NameOf(param.param); });
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

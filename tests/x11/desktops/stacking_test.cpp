@@ -9,12 +9,12 @@
 #include <string>
 
 #include "tests/fixture/wait.h"
-#include "tests/x11/companion.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
+#include "tests/x11/shown_head.h"
 #include "tests/x11/window_manager.h"
 
-namespace tobbelin_x11 {
+namespace tobbelin::test::x11 {
 namespace {
 
 constexpr platform::POINT kTopCentre{822, 0};  // 1920 x 1080
@@ -53,10 +53,10 @@ platform::POINT SolidPoint() {
 
 class StackingTest : public ::testing::TestWithParam<WindowManager> {
  protected:
-  StackingTest() : desktop_(Under(GetParam())), companion_(&desktop_) {}
+  StackingTest() : desktop_(Under(GetParam())), companion_(desktop_.ClientEnvironment()) {}
   void SetUp() override {
     companion_.Start();
-    window_ = companion_.WaitForWindow();
+    window_ = WaitForWindow(desktop_, companion_);
     ASSERT_NE(window_, 0u);
   }
   Desktop desktop_;
@@ -104,4 +104,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, StackingTest, ::testing::ValuesIn(AllWindowMa
                          [](const auto& param) { return NameOf(param.param); });
 
 }  // namespace
-}  // namespace tobbelin_x11
+}  // namespace tobbelin::test::x11

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# run_fuzzer.sh FUZZER SEED_DIR SECONDS: fuzzes for SECONDS from a copy of the seeds.
+# run-fuzzer.sh FUZZER SEED_DIR SECONDS: fuzzes for SECONDS from a copy of the seeds.
 set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

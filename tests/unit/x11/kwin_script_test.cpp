@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace tobbelin::test {
 namespace {
 
 using platform::x11::KwinScript;
@@ -25,3 +26,4 @@ TEST(KwinScriptTest, NoQuoteOrBackslashGetsIntoTheStrings) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

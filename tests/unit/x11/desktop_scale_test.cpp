@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace tobbelin::test {
 namespace {
 
 TEST(DesktopScaleTest, FromXftDpiElseGdkScale) {
@@ -36,3 +37,4 @@ TEST(DesktopScaleTest, FromXftDpiElseGdkScale) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+namespace tobbelin::test {
 namespace {
 
 using platform::RECT;
@@ -50,3 +51,4 @@ TEST(SolidSpansTest, AWindowWithoutAShapeIsSolidThroughout) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

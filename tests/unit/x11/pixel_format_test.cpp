@@ -6,6 +6,7 @@
 
 #include "tests/fixture/screen_colours.h"
 
+namespace tobbelin::test {
 namespace {
 
 using platform::Rgb;
@@ -24,7 +25,7 @@ TEST_P(PixelFormatTest, PacksAndUnpacks) {
   const Case& c = GetParam();
   const PixelFormat format(c.red, c.green, c.blue);
   EXPECT_EQ(format.Pack(c.colour), c.pixel);
-  const test_fixture::ScreenColours screen(c.red, c.green, c.blue);
+  const ScreenColours screen(c.red, c.green, c.blue);
   EXPECT_EQ(screen.Unpack(c.pixel), c.colour);
 }
 
@@ -42,3 +43,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
+}  // namespace tobbelin::test

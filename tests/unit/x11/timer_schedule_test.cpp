@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+namespace tobbelin::test {
 namespace {
 
 using platform::x11::TimerSchedule;
@@ -61,3 +62,4 @@ TEST(TimerScheduleTest, TheTimerDueLongestAgoGoesFirstAndRestartingReplaces) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+namespace tobbelin::test {
 namespace {
 
 struct Press {
@@ -54,3 +55,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
+}  // namespace tobbelin::test

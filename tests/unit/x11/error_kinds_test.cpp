@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace tobbelin::test {
 namespace {
 
 TEST(ErrorKindsTest, EachRequestAndErrorIsToldOnce) {
@@ -25,3 +26,4 @@ TEST(ErrorKindsTest, EachRequestAndErrorIsToldOnce) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

@@ -14,6 +14,7 @@
 
 #include "tests/fixture/ci.h"
 
+namespace tobbelin::test {
 namespace {
 
 using platform::x11::InstanceLock;
@@ -112,7 +113,7 @@ TEST_F(InstanceLockTest, WhatIsFoundAtThePath) {
 }
 
 TEST_F(InstanceLockTest, AFileOfAnotherUserIsNotOurs) {
-  if (!test_fixture::MayActAsAnotherUser()) GTEST_SKIP() << "only root may give a file away";
+  if (!MayActAsAnotherUser()) GTEST_SKIP() << "only root may give a file away";
   constexpr uid_t kNobody = 65534;
   for (const mode_t mode : {0644, 0600, 0666}) {
     const auto at = folder_ / ("nobody-" + std::to_string(mode) + ".lock");
@@ -130,3 +131,4 @@ TEST_F(InstanceLockTest, NoFolderForTheFileIsUnavailable) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test

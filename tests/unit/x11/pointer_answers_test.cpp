@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace tobbelin::test {
 namespace {
 
 using platform::POINT;
@@ -95,3 +96,4 @@ TEST(PointerAnswersTest, APushedPositionHoldsUntilTheNextOrUntilItsHelperIsGone)
 }
 
 }  // namespace
+}  // namespace tobbelin::test
