@@ -120,10 +120,7 @@ class WindowSystem {
 
   // --- files, for the settings store and the program's paths ---
   virtual SettingsFiles& Files() = 0;
-  // The system's own path for a path as the program writes it, where '\'
-  // separates folders on every system.
-  virtual std::string SystemPath(const std::string& programPath) = 0;
-  // The long form of a path as the program writes it, an existing one or
+  // The long form of a path, an existing one or
   // one in an existing folder; nothing for any other.
   virtual std::optional<std::string> LongPath(const std::string& path) = 0;
 

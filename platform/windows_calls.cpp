@@ -218,7 +218,7 @@ std::uint32_t WindowsCalls::GetPrivateProfileStringA(const char* section, const 
   };
   if (const auto read = Made(describe, [&] {
         return ReadProfileEntry(system_.Files(), section, key, defaultValue, buffer, size,
-                                file == nullptr ? "" : system_.SystemPath(file));
+                                file == nullptr ? "" : file);
       })) {
     return *read;
   }
@@ -236,8 +236,7 @@ std::int32_t WindowsCalls::WritePrivateProfileStringA(const char* section, const
   std::int32_t written = 0;
   try {
     written = Made(describe, [&] {
-                return WriteProfileEntry(system_.Files(), section, key, value,
-                                         file == nullptr ? "" : system_.SystemPath(file));
+                return WriteProfileEntry(system_.Files(), section, key, value, named);
               }).value_or(0);
   } catch (const Failure&) {
     if (!notStored_) notStored_ = named;

@@ -160,10 +160,6 @@ void HeadlessSystem::BeginMove(Hwnd window) {
   moveAnchor_ = pointer_;
 }
 
-std::string HeadlessSystem::SystemPath(const std::string& programPath) {
-  return posix::NativePath(programPath);
-}
-
 std::optional<std::string> HeadlessSystem::LongPath(const std::string& path) {
   return posix::LongPath(path);
 }

@@ -109,7 +109,6 @@ class HeadlessSystem final : public WindowSystem, public DrawingObserver {
   // Like a press on a title bar: the move lasts while the left button is held.
   void BeginMove(Hwnd window) override;
   SettingsFiles& Files() override { return files_; }
-  std::string SystemPath(const std::string& programPath) override;
   std::optional<std::string> LongPath(const std::string& path) override;
   CallObserver* Observer() override { return &recorder_; }
   void SetEventSink(EventSink* sink) override { sink_ = sink; }

@@ -98,14 +98,6 @@ void RemoveStaleTemporaries(const std::string& target) {
 
 }  // namespace
 
-std::string NativePath(const std::string& windowsPath) {
-  std::string path = windowsPath;
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
-}
-
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -191,9 +183,8 @@ bool MakePrivateFolders(const std::string& folder) {
   return ::mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(folder));
 }
 
-std::optional<std::string> LongPath(const std::string& windowsPath) {
-  if (windowsPath.empty()) return std::nullopt;
-  const std::string path = NativePath(windowsPath);
+std::optional<std::string> LongPath(const std::string& path) {
+  if (path.empty()) return std::nullopt;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 || IsFolder(Folder(path))) return path;
   return std::nullopt;

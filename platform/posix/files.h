@@ -11,8 +11,6 @@
 
 namespace platform::posix {
 
-std::string NativePath(const std::string& windowsPath);
-
 // The file's bytes; nothing when it is missing or cannot be read as a file.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
@@ -42,7 +40,7 @@ std::string FolderOf(const std::string& path);
 std::string StemOf(const std::string& path);
 
 // The long form of a path: POSIX has no short names, so an existing path, or
-// a path in an existing folder, is its own long form (separators made '/').
-std::optional<std::string> LongPath(const std::string& windowsPath);
+// a path in an existing folder, is its own long form.
+std::optional<std::string> LongPath(const std::string& path);
 
 }  // namespace platform::posix

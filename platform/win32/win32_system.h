@@ -34,7 +34,6 @@ class Win32System final : public WindowSystem {
   DeviceScale Scale(Hwnd window) override;
   SettingsFiles& Files() override { return files_; }
   // Windows' own paths are the program's.
-  std::string SystemPath(const std::string& programPath) override { return programPath; }
   std::optional<std::string> LongPath(const std::string& path) override;
 
   // --- windows (window.cpp) ---

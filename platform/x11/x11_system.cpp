@@ -125,10 +125,6 @@ std::string X11System::AppExeName() {
   return posix::StemOf(executable_);
 }
 
-std::string X11System::SystemPath(const std::string& programPath) {
-  return posix::NativePath(programPath);
-}
-
 std::optional<std::string> X11System::LongPath(const std::string& path) {
   return posix::LongPath(path);
 }
@@ -195,7 +191,7 @@ int X11System::ScreenWidthPixels() {
 }
 
 void X11System::TellNotStored(const std::string& settingsFile) {
-  const std::string file = posix::NativePath(settingsFile);
+  const std::string& file = settingsFile;
   const auto own = posix::PerUserPath(file);
   Say("the position was not stored: " +
       (file.empty() ? std::string("the settings file is unknown")

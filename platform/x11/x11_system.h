@@ -64,7 +64,6 @@ class X11System final : public WindowSystem {
   void ReleasePointer() override;
   void BeginMove(Hwnd window) override;
   SettingsFiles& Files() override { return files_; }
-  std::string SystemPath(const std::string& programPath) override;
   std::optional<std::string> LongPath(const std::string& path) override;
 
  private:
