@@ -272,6 +272,10 @@ void Desktop::SetCompositing(bool on) {
                        .find(want) != std::string::npos;
           },
           20s);
+      // Resumed on Xvfb, KWin 5.27 paints nothing, for any window, until a
+      // window is mapped (xlogo and xeyes alike); the probe maps one and
+      // waits until the screen is composited again.
+      if (done && on) WaitUntilPainted();
       break;
     }
     default:
