@@ -42,13 +42,10 @@ step "the program under valgrind: every X11 test that starts it; no memory error
 # says fails the test that started it, also where the copy was stopped. Not
 # QuickHandTest, a drag faster than the program: under valgrind the program
 # reads the press once the button is up again, and then rightly moves
-# nothing (ReleaseTest), so there is no drag to store. Nor MonitorChangeTest
-# yet: under valgrind, after the monitors change, its eyes are not seen to
-# follow and its double-click does not end it, though the program ticks
-# (not yet understood; it passes without valgrind and under ASan).
+# nothing (ReleaseTest), so there is no drag to store.
 TOBBELIN_TEST_WRAPPER="/usr/bin/valgrind -q --error-exitcode=99 --leak-check=full \
   --errors-for-leak-kinds=definite --show-leak-kinds=definite" \
-  run_ctest --preset dev -L x11 -E 'QuickHandTest|MonitorChangeTest' -j2
+  run_ctest --preset dev -L x11 -E 'QuickHandTest' -j2
 
 step "release build: the program alone, as the run command builds it"
 cmake --preset release >/dev/null

@@ -76,7 +76,7 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
   window.design.width = width;
   window.design.height = height;
   window.design.icon = {};  // only read here
-  window.askedPosition = {design.x, design.y};
+  window.askedRoot = root;
   DescribeWindow(display_, id, atoms_, design, root,
                  FocusRefusalFor(survey_.Facts().windowManager));
   window.image = std::make_unique<WindowImage>(display_, id, visual_->visual, visual_->depth,
@@ -88,10 +88,7 @@ void X11System::ResizeFormWindow(Hwnd window, int width, int height) {
   FormWindow& form = Get(window);
   form.design.width = std::max(width, 1);
   form.design.height = std::max(height, 1);
-  const RECT origin = Primary();
-  SetPositionHints(display_, form.id,
-                   {form.askedPosition.x + origin.left, form.askedPosition.y + origin.top},
-                   form.design.width, form.design.height);
+  SetPositionHints(display_, form.id, form.askedRoot, form.design.width, form.design.height);
   XResizeWindow(display_, form.id, static_cast<unsigned>(form.design.width),
                 static_cast<unsigned>(form.design.height));
   form.image = std::make_unique<WindowImage>(display_, form.id, visual_->visual, visual_->depth,
@@ -106,8 +103,8 @@ SIZE X11System::WindowSize(Hwnd window) {
 void X11System::MoveFormWindow(Hwnd window, int x, int y) {
   FormWindow& form = Get(window);
   const RECT origin = Primary();
-  form.askedPosition = {x, y};
   const POINT root{x + origin.left, y + origin.top};
+  form.askedRoot = root;
   if (!form.mapAsked) {
     SetPositionHints(display_, form.id, root, form.design.width, form.design.height);
     XMoveWindow(display_, form.id, root.x, root.y);
@@ -176,9 +173,8 @@ POINT X11System::FormWindowPosition(Hwnd window) {
   FormWindow& form = Get(window);
   // Before it is asked to map, a window manager may not yet have carried out the
   // last move; where it was asked to go is where it will be.
-  if (!form.mapAsked) return form.askedPosition;
   const RECT origin = Primary();
-  const POINT root = RootPosition(form);
+  const POINT root = form.mapAsked ? RootPosition(form) : form.askedRoot;
   return {root.x - origin.left, root.y - origin.top};
 }
 
@@ -193,9 +189,7 @@ void X11System::AskToMap(FormWindow& window) {
   if (window.mapAsked) return;
   if (!window.adopted) {
     window.adopted = true;
-    const RECT origin = Primary();
-    XReparentWindow(display_, window.id, root_, window.askedPosition.x + origin.left,
-                    window.askedPosition.y + origin.top);
+    XReparentWindow(display_, window.id, root_, window.askedRoot.x, window.askedRoot.y);
   }
   window.mapAsked = true;
   window.mapAskedAt = TimerSchedule::Clock::now();
@@ -213,10 +207,9 @@ void X11System::Mapped(FormWindow& window) {
   // some with a border of their own. Now that it is theirs, ask once more
   // for the place asked for at first, and for no border; the configure
   // events tell where it stands.
-  const RECT origin = Primary();
   XWindowChanges changes{};
-  changes.x = window.askedPosition.x + origin.left;
-  changes.y = window.askedPosition.y + origin.top;
+  changes.x = window.askedRoot.x;
+  changes.y = window.askedRoot.y;
   changes.border_width = 0;
   XConfigureWindow(display_, window.id, CWX | CWY | CWBorderWidth, &changes);
 }

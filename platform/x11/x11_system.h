@@ -70,9 +70,10 @@ class X11System final : public WindowSystem {
   struct FormWindow {
     Window id = 0;
     WindowDesign design;
-    // Where the program last asked for it, program coordinates: its place
-    // until it is asked to map, and again once a window manager has it.
-    POINT askedPosition;
+    // Where the program last asked for it, in root pixels: its place until it
+    // is asked to map, and again once a window manager has it. Not counted
+    // from the primary monitor, which may change in between.
+    POINT askedRoot;
     bool showAsked = false;  // Show came; it maps with its first picture
     bool adopted = false;    // taken from the nursery into the root
     bool mapAsked = false;   // XMapRaised was sent

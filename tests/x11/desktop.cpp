@@ -268,6 +268,10 @@ void Desktop::SetCompositing(bool on) {
                        .find(want) != std::string::npos;
           },
           20s);
+      // Resumed on Xvfb, KWin 5.27 paints nothing, for any window, until a
+      // window is mapped (xlogo and xeyes alike); the probe maps one and
+      // waits until the screen is composited again.
+      if (done && on) WaitUntilPainted();
       break;
     }
     default:
@@ -391,6 +395,37 @@ void Desktop::ChangeMonitors(const std::vector<MonitorLayout>& monitors) {
   SetMonitors(monitors);
   XUngrabServer(x_->display);
   XSync(x_->display, False);
+}
+
+void Desktop::ResizeScreen(int width, int height) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const std::string mode = size + "_resized";
+  // Xvfb's modes have no timings; only their size counts.
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{"/usr/bin/xrandr", "--newmode", mode, "0", std::to_string(width),
+                                 "0", "0", "0", std::to_string(height), "0", "0", "0"},
+        {"/usr/bin/xrandr", "--addmode", "screen", mode},
+        {"/usr/bin/xrandr", "--fb", size, "--output", "screen", "--mode", mode}}) {
+    Child xrandr(ChildOptions{argv,
+                              {"DISPLAY=" + displayName_, "PATH=/usr/bin:/bin"},
+                              folder_.string(),
+                              (folder_ / "xrandr.log").string()});
+    if (xrandr.WaitExit(10s) != 0) {
+      throw std::runtime_error("xrandr could not make the screen " + size + ", see xrandr.log");
+    }
+  }
+  // Asked of the server: Xlib's own figures stay as they were at the start.
+  Window root = 0;
+  int x = 0;
+  int y = 0;
+  unsigned int w = 0;
+  unsigned int h = 0;
+  unsigned int border = 0;
+  unsigned int depth = 0;
+  XGetGeometry(x_->display, x_->root, &root, &x, &y, &w, &h, &border, &depth);
+  if (w != static_cast<unsigned>(width) || h != static_cast<unsigned>(height)) {
+    throw std::runtime_error("the screen did not become " + size);
+  }
 }
 
 void Desktop::SetMonitors(const std::vector<MonitorLayout>& monitors) {

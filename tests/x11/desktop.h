@@ -66,6 +66,10 @@ class Desktop {
   // Splits the screen into these monitors anew while it runs, as plugging,
   // unplugging and rearranging monitors does (RandR's monitors).
   void ChangeMonitors(const std::vector<MonitorLayout>& monitors);
+  // Gives the screen a new size while it runs, with xrandr, as a change of
+  // resolution does: Xvfb's one output gets a mode of that size. Xvfb can
+  // only go as large as the screen it was started with.
+  void ResizeScreen(int width, int height);
   // Merges X resources ("Xft.dpi: 192") into the root window's database with
   // xrdb, as a desktop does at login. Raises std::runtime_error when xrdb
   // fails.

@@ -1,13 +1,15 @@
 // Monitors changed while the head runs (one added beside the primary, the
-// primary moved to another, one taken away): the head stays where it is on
-// the screen, its eyes follow the pointer on every monitor, also left of and
-// above the primary one (negative coordinates), and a double-click stores
-// its place from the primary monitor as it is now, so the next start puts it
-// back there. A first start after the change comes up on the new primary.
+// primary moved to another, one taken away, the screen made smaller): the
+// head stays where it is on the screen, its eyes follow the pointer on every
+// monitor, also left of and above the primary one (negative coordinates),
+// and a double-click stores its place from the primary monitor as it is
+// now, so the next start puts it back there. A first start after the change
+// comes up on the new primary.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ struct MonitorChange {
   std::vector<MonitorLayout> before;  // empty: the screen is one monitor
   std::vector<MonitorLayout> after;
   platform::POINT firstStart;  // where a first start puts the head afterwards
+  // The screen's size at the start and, instead of new monitors, a new size
+  // (none: it keeps its size).
+  platform::SIZE screen{1920, 1080};
+  std::optional<platform::SIZE> resized{};
 };
 
 void PrintTo(const MonitorChange& change, std::ostream* out) {
@@ -49,7 +55,7 @@ class MonitorChangeTest : public ::testing::TestWithParam<MonitorChange> {};
 
 TEST_P(MonitorChangeTest, TheHeadStaysWhereItIsAndItsEyesFollowThePointerEverywhere) {
   const MonitorChange& change = GetParam();
-  Desktop desktop({1920, 1080, change.before});
+  Desktop desktop({change.screen.cx, change.screen.cy, change.before});
   Companion companion(desktop.ClientEnvironment());
   const platform::POINT origin = PrimaryCorner(change.before);
   companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=" + Twips(kPlace.y - origin.y) +
@@ -59,7 +65,11 @@ TEST_P(MonitorChangeTest, TheHeadStaysWhereItIsAndItsEyesFollowThePointerEverywh
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(WaitUntil([&] { return desktop.Position(window).x == kPlace.x; }));
 
-  desktop.ChangeMonitors(change.after);
+  if (change.resized) {
+    desktop.ResizeScreen(change.resized->cx, change.resized->cy);
+  } else {
+    desktop.ChangeMonitors(change.after);
+  }
   desktop.SyncWindowManager();
   // openbox keeps a window on the monitor of the same number, and moves it
   // when the primary one (the first) moves: the head goes back.
@@ -131,22 +141,25 @@ TEST_P(MonitorChangeTest, TheHeadStaysWhereItIsAndItsEyesFollowThePointerEverywh
 // one 822, of a 1280-pixel one 502 (see the placement tests).
 INSTANTIATE_TEST_SUITE_P(
     Monitors, MonitorChangeTest,
-    ::testing::Values(MonitorChange{"one_added_left_of_the_primary",
-                                    {},
-                                    {{0, 0, 960, 1080, false}, {960, 0, 960, 1080, true}},
-                                    {960 + 342, 0}},
-                      MonitorChange{"the_primary_moved_to_the_left",
-                                    {{0, 0, 960, 1080, false}, {960, 0, 960, 1080, true}},
-                                    {{0, 0, 960, 1080, true}, {960, 0, 960, 1080, false}},
-                                    {342, 0}},
-                      MonitorChange{"one_taken_away",
-                                    {{0, 0, 960, 1080, false}, {960, 0, 960, 1080, true}},
-                                    {{0, 0, 1920, 1080, true}},
-                                    {822, 0}},
-                      MonitorChange{"one_added_above_the_primary",
-                                    {},
-                                    {{0, 0, 1920, 400, false}, {0, 400, 1280, 680, true}},
-                                    {502, 400}}),
+    ::testing::Values(
+        MonitorChange{"one_added_left_of_the_primary",
+                      {},
+                      {{0, 0, 960, 1080, false}, {960, 0, 960, 1080, true}},
+                      {960 + 342, 0}},
+        MonitorChange{"the_primary_moved_to_the_left",
+                      {{0, 0, 960, 1080, false}, {960, 0, 960, 1080, true}},
+                      {{0, 0, 960, 1080, true}, {960, 0, 960, 1080, false}},
+                      {342, 0}},
+        MonitorChange{"one_taken_away",
+                      {{0, 0, 960, 1080, false}, {960, 0, 960, 1080, true}},
+                      {{0, 0, 1920, 1080, true}},
+                      {822, 0}},
+        MonitorChange{"one_added_above_the_primary",
+                      {},
+                      {{0, 0, 1920, 400, false}, {0, 400, 1280, 680, true}},
+                      {502, 400}},
+        MonitorChange{
+            "the_screen_made_smaller", {}, {}, {822, 0}, {2560, 1440}, platform::SIZE{1920, 1080}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

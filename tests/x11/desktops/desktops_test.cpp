@@ -508,12 +508,10 @@ INSTANTIATE_TEST_SUITE_P(Desktops, ManagerChangeTest, ::testing::ValuesIn(Change
                          [](const auto& param) { return NameOf(param.param); });
 
 // A compositor switched off and on while the head runs (picom ended and
-// started again, xfwm4's compositing turned off and on): each time, nothing
-// is drawn round it, its see-through parts show what lies behind, also a
-// window that comes later, and the eyes follow the pointer. KWin's
-// compositing suspended and resumed is not among them: after the resume
-// KWin shows black where the head is until the head draws again (see the
-// README, Platforms).
+// started again, xfwm4's compositing turned off and on, KWin's suspended and
+// resumed): each time, nothing is drawn round it, its see-through parts show
+// what lies behind, also a window that comes later, and the eyes follow the
+// pointer.
 class CompositingTest : public ::testing::TestWithParam<WindowManager> {};
 
 // A see-through point of the head, which stands at `head`, inside `area`
@@ -628,7 +626,7 @@ TEST_P(CompositingTest, SwitchedOffAndOnTheHeadShowsAsBefore) {
 INSTANTIATE_TEST_SUITE_P(Desktops, CompositingTest,
                          ::testing::Values(WindowManager::OpenboxPicom,
                                            WindowManager::OpenboxPicomShadows,
-                                           WindowManager::Xfwm4Compositing),
+                                           WindowManager::Xfwm4Compositing, WindowManager::KWin),
                          [](const auto& param) { return NameOf(param.param); });
 
 }  // namespace
