@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/convert.h"
-#include "platform/failure.h"
-#include "platform/forms.h"
+#include "platform/base/failure.h"
+#include "platform/forms/forms.h"
+#include "platform/text/convert.h"
 #include "settings/commands.h"
 #include "watcher/f_wendrel.h"
 

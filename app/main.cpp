@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "app/app_modul.h"
-#include "platform/forms.h"
-#include "platform/window_system.h"
+#include "platform/forms/forms.h"
+#include "platform/system/window_system.h"
 
 int main() {
   const std::unique_ptr<platform::WindowSystem> system = platform::CreateNativeSystem();

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "assets/assets.h"
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 #include "platform/headless/headless_system.h"
 #include "shaping/c_trimmer.h"
 #include "watcher/f_wendrel.h"

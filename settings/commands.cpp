@@ -1,10 +1,10 @@
 #include "settings/commands.h"
 
-#include "platform/convert.h"
-#include "platform/failure.h"
-#include "platform/forms.h"
-#include "platform/path_separator.h"
-#include "platform/win_api.h"
+#include "platform/base/failure.h"
+#include "platform/base/path_separator.h"
+#include "platform/calls/win_api.h"
+#include "platform/forms/forms.h"
+#include "platform/text/convert.h"
 #include "settings/path_text.h"
 
 namespace settings::Commands {

@@ -1,7 +1,7 @@
 #include "settings/path_text.h"
 
-#include "platform/convert.h"
-#include "platform/failure.h"
+#include "platform/base/failure.h"
+#include "platform/text/convert.h"
 
 namespace settings {
 

@@ -1,7 +1,7 @@
 #include "shaping/c_trimmer.h"
 
-#include "platform/convert.h"
-#include "platform/win_api.h"
+#include "platform/calls/win_api.h"
+#include "platform/text/convert.h"
 #include "shaping/runs.h"
 
 namespace shaping {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 
 namespace shaping {
 

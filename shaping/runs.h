@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/drawing/image.h"
 
 namespace shaping {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/image.h"
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
+#include "platform/drawing/image.h"
 
 namespace watcher {
 

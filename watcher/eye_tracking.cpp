@@ -1,9 +1,9 @@
 // The eye tracking: every tick, both eyes painted anew, each pupil 4 pixels
 // from its eye's centre towards the pointer. Each statement that can fail
 // carries on past its failure, leaving the previous tick's value in place.
-#include "platform/convert.h"
-#include "platform/failure.h"
-#include "platform/win_api.h"
+#include "platform/base/failure.h"
+#include "platform/calls/win_api.h"
+#include "platform/text/convert.h"
 #include "watcher/eye_maths.h"
 #include "watcher/f_wendrel.h"
 

@@ -1,9 +1,9 @@
 #include "watcher/f_wendrel.h"
 
 #include "assets/assets.h"
-#include "platform/convert.h"
-#include "platform/failure.h"
-#include "platform/win_api.h"
+#include "platform/base/failure.h"
+#include "platform/calls/win_api.h"
+#include "platform/text/convert.h"
 #include "settings/commands.h"
 #include "watcher/eye_maths.h"
 

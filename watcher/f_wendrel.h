@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 #include "shaping/c_trimmer.h"
 
 namespace watcher {

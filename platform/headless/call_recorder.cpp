@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/failure.h"
+#include "platform/base/failure.h"
 
 namespace platform::headless {
 

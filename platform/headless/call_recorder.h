@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows_call.h"
+#include "platform/calls/windows_call.h"
 
 namespace platform::headless {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/convert.h"
-#include "platform/failure.h"
+#include "platform/base/failure.h"
 #include "platform/posix/files.h"
+#include "platform/text/convert.h"
 
 namespace platform::headless {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 #include "platform/headless/call_recorder.h"
 #include "platform/posix/settings_store.h"
-#include "platform/window_system.h"
+#include "platform/system/window_system.h"
 
 namespace platform::headless {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/settings_store.h"
+#include "platform/system/settings_store.h"
 
 namespace platform::posix {
 

@@ -1,4 +1,4 @@
-// The settings store (platform/settings_store.h) on POSIX files: the user's
+// The settings store (platform/system/settings_store.h) on POSIX files: the user's
 // own copy lives under the XDG config home (user_copy.h), made 0600 in
 // folders of 0700.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/settings_store.h"
+#include "platform/system/settings_store.h"
 
 namespace platform::posix {
 

@@ -1,6 +1,6 @@
 // The message loop on Windows: the windows' events and timers, delivered
 // one at a time; the end of the program.
-#include "platform/failure.h"
+#include "platform/base/failure.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_system.h"

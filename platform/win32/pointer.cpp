@@ -1,5 +1,5 @@
 // The pointer on Windows: where it is, and a move handed to Windows' own.
-#include "platform/failure.h"
+#include "platform/base/failure.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_system.h"

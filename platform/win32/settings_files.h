@@ -1,11 +1,11 @@
-// The settings store (platform/settings_store.h) on Windows files, through
+// The settings store (platform/system/settings_store.h) on Windows files, through
 // the wide functions, so that any folder name works. A write goes to a new
 // file beside the old one that is then moved over it (MoveFileExW), as on
 // POSIX: every other line stays byte for byte and a crash leaves the old file
 // whole. The user's own copy is %APPDATA%\Tobbelin\<the file's name>.
 #pragma once
 
-#include "platform/settings_store.h"
+#include "platform/system/settings_store.h"
 
 namespace platform::win32 {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/image.h"
+#include "platform/drawing/image.h"
 
 namespace platform::win32 {
 

@@ -1,7 +1,7 @@
 // The application and screen objects on Windows.
 #include "platform/win32/win32_system.h"
 
-#include "platform/failure.h"
+#include "platform/base/failure.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/settings_files.h"
 #include "platform/win32/wide.h"

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/system/window_system.h"
 #include "platform/win32/settings_files.h"
 #include "platform/win32/surface.h"
-#include "platform/window_system.h"
 
 namespace platform::win32 {
 

@@ -1,6 +1,6 @@
 // The form runtime's windows on Windows: popup windows cut to their region,
 // painted from an off-screen bitmap, placed, kept above.
-#include "platform/failure.h"
+#include "platform/base/failure.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_system.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/convert.h"
+#include "platform/text/convert.h"
 #include "platform/x11/kwin_script.h"
 #include "platform/x11/sd_bus_library.h"
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 #include "platform/x11/pointer_answers.h"
 
 // sd-bus's own types, declared as its header does.

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/convert.h"
+#include "platform/text/convert.h"
 
 namespace platform::x11 {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/device_scale.h"
+#include "platform/geometry/device_scale.h"
 
 namespace platform::x11 {
 

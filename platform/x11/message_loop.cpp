@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/base/failure.h"
 #include "platform/posix/files.h"
 #include "platform/posix/user_copy.h"
 #include "platform/x11/desktop_scale.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 namespace platform::x11 {
 

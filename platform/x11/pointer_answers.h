@@ -7,7 +7,7 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 namespace platform::x11 {
 

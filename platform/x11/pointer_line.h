@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 // XCB's own type, declared as its header does.
 struct xcb_connection_t;

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/image.h"
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
+#include "platform/drawing/image.h"
 #include "platform/x11/pixel_format.h"
 #include "platform/x11/solid_spans.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/icon.h"
+#include "platform/drawing/icon.h"
 
 namespace platform::x11 {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/window_system.h"
+#include "platform/system/window_system.h"
 
 // X11's headers last: their macros (Below, None, Status) would clash with
 // names in the project's headers.

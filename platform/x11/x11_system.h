@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/posix/settings_store.h"
-#include "platform/window_system.h"
+#include "platform/system/window_system.h"
 #include "platform/x11/click_tracker.h"
 #include "platform/x11/compositor_pointer.h"
 #include "platform/x11/end_signals.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 #include "platform/headless/headless_system.h"
 #include "tests/support/bmp_writer.h"
 #include "watcher/f_wendrel.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 #include "tests/headless/fixture.h"
 #include "watcher/eye_maths.h"
 #include "watcher/f_wendrel.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 #include "platform/headless/headless_system.h"
 #include "settings/commands.h"
 

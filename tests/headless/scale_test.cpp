@@ -9,7 +9,7 @@
 
 #include "app/app_modul.h"
 #include "assets/assets.h"
-#include "platform/scaled_picture.h"
+#include "platform/geometry/scaled_picture.h"
 #include "tests/headless/fixture.h"
 #include "watcher/eye_maths.h"
 #include "watcher/f_wendrel.h"

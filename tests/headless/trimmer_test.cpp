@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/win_api.h"
+#include "platform/calls/win_api.h"
 #include "shaping/c_trimmer.h"
 #include "tests/headless/fixture.h"
 #include "tests/support/bmp_writer.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/drawing/image.h"
 
 namespace tobbelin::test {
 

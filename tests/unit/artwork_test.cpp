@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/icon.h"
-#include "platform/image.h"
+#include "platform/drawing/icon.h"
+#include "platform/drawing/image.h"
 
 namespace tobbelin::test {
 namespace {

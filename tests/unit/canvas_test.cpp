@@ -1,6 +1,6 @@
 // A window's drawing surface: which image a figure goes into, how its edges
 // blend, and the rectangle reported as changed.
-#include "platform/canvas.h"
+#include "platform/drawing/canvas.h"
 
 #include <gtest/gtest.h>
 

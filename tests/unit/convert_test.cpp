@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "platform/convert.h"
-#include "platform/failure.h"
+#include "platform/base/failure.h"
+#include "platform/text/convert.h"
 
 namespace tobbelin::test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "platform/device_scale.h"
-#include "platform/failure.h"
+#include "platform/base/failure.h"
+#include "platform/geometry/device_scale.h"
 
 namespace tobbelin::test {
 namespace {

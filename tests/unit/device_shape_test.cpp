@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_shape.h"
+#include "platform/geometry/device_shape.h"
 #include "tests/support/picture_rows.h"
 
 namespace tobbelin::test {

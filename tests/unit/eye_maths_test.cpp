@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/failure.h"
+#include "platform/base/failure.h"
 #include "watcher/eye_maths.h"
 
 namespace tobbelin::test {

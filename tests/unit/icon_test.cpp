@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/icon.h"
+#include "platform/drawing/icon.h"
 
 namespace tobbelin::test {
 namespace {

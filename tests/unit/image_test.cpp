@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/drawing/image.h"
 #include "tests/support/bmp_writer.h"
 
 namespace tobbelin::test {

@@ -2,7 +2,7 @@
 // beside the executable, and a POSIX path's folder and file name.
 #include <gtest/gtest.h>
 
-#include "platform/failure.h"
+#include "platform/base/failure.h"
 #include "platform/posix/files.h"
 #include "settings/path_text.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/profile.h"
+#include "platform/text/profile.h"
 
 namespace tobbelin::test {
 namespace {

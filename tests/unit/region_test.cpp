@@ -1,7 +1,7 @@
 // Regions built from rectangles.
 #include <gtest/gtest.h>
 
-#include "platform/region.h"
+#include "platform/geometry/region.h"
 
 namespace tobbelin::test {
 namespace {

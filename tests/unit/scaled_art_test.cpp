@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/device_shape.h"
-#include "platform/scaled_picture.h"
+#include "platform/geometry/device_shape.h"
+#include "platform/geometry/scaled_picture.h"
 
 namespace tobbelin::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scaled_picture.h"
+#include "platform/geometry/scaled_picture.h"
 #include "tests/support/picture_rows.h"
 
 namespace tobbelin::test {

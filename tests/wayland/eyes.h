@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 #include "tests/wayland/session.h"
 
 namespace tobbelin::test::wayland {

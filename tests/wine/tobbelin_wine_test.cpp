@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/convert.h"
-#include "platform/forms.h"
-#include "platform/image.h"
+#include "platform/drawing/image.h"
+#include "platform/forms/forms.h"
+#include "platform/text/convert.h"
 #include "tests/fixture/ci.h"
 #include "tests/fixture/folders.h"
 #include "tests/wine/desktop.h"

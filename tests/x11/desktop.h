@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/image.h"
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
+#include "platform/drawing/image.h"
 #include "tests/fixture/child.h"
 #include "tests/fixture/wait.h"
 #include "tests/fixture/xtest_pointer.h"

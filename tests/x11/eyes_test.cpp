@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 #include "platform/headless/headless_system.h"
 #include "tests/fixture/wait.h"
 #include "tests/x11/desktop.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 #include "tests/fixture/wait.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/shown_head.h"

@@ -1,8 +1,8 @@
 // The shipped picture as the tests expect to see it on the screen.
 #pragma once
 
-#include "platform/image.h"
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
+#include "platform/drawing/image.h"
 #include "tests/x11/desktop.h"
 
 namespace tobbelin::test::x11 {

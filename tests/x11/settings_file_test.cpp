@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 #include "tests/fixture/folders.h"
 #include "tests/fixture/wait.h"
 #include "tests/x11/desktop.h"

@@ -1,0 +1,26 @@
+#include "platform/forms/application.h"
+
+#include "platform/forms/runtime.h"
+
+namespace platform {
+
+bool AppPrevInstance() {
+  return Runtime::Current().System().PreviousInstance();
+}
+std::string AppPath() {
+  return Runtime::Current().System().AppFolder();
+}
+std::string AppExeName() {
+  return Runtime::Current().System().AppExeName();
+}
+
+float ScreenWidth() {
+  WindowSystem& system = Runtime::Current().System();
+  return static_cast<float>(system.ScreenWidthPixels() * system.Scale(0).TwipsPerDevicePixel());
+}
+
+void End() {
+  Runtime::Current().EndProgram();
+}
+
+}  // namespace platform
