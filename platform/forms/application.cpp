@@ -16,7 +16,7 @@ std::string AppExeName() {
 
 float ScreenWidth() {
   WindowSystem& system = Runtime::Current().System();
-  return static_cast<float>(system.ScreenWidthPixels() * system.Scale(0).TwipsPerDevicePixel());
+  return static_cast<float>(system.Scale(0).DeviceToTwips(system.ScreenWidthPixels()));
 }
 
 void End() {

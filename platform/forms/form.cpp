@@ -42,9 +42,8 @@ void Form::LoadWindow() {
   try {
     scale_ = system_.Scale(0);
     MakeDeviceSurface();
-    const double tpd = scale_.TwipsPerDevicePixel();
-    design.x = ToInt32(config_.left / tpd);
-    design.y = ToInt32(config_.top / tpd);
+    design.x = scale_.TwipsToDevice(config_.left);
+    design.y = scale_.TwipsToDevice(config_.top);
   } catch (...) {
     loading_ = false;  // not loaded: the next access tries again
     throw;
@@ -112,27 +111,25 @@ void Form::Rescale(DeviceScale scale) {
   Present();
 }
 
-// Positions in twips stand for device pixels exactly: 7.5 twips to a device
-// pixel at 192 dpi, so a position read and stored comes back to the pixel.
 float Form::Top() {
   Load();
-  return static_cast<float>(system_.FormWindowPosition(hwnd_).y * scale_.TwipsPerDevicePixel());
+  return static_cast<float>(scale_.DeviceToTwips(system_.FormWindowPosition(hwnd_).y));
 }
 
 float Form::Left() {
   Load();
-  return static_cast<float>(system_.FormWindowPosition(hwnd_).x * scale_.TwipsPerDevicePixel());
+  return static_cast<float>(scale_.DeviceToTwips(system_.FormWindowPosition(hwnd_).x));
 }
 
 void Form::SetTop(float twips) {
   Load();
-  const int y = ToInt32(twips / scale_.TwipsPerDevicePixel());
+  const int y = scale_.TwipsToDevice(twips);
   system_.MoveFormWindow(hwnd_, system_.FormWindowPosition(hwnd_).x, y);
 }
 
 void Form::SetLeft(float twips) {
   Load();
-  const int x = ToInt32(twips / scale_.TwipsPerDevicePixel());
+  const int x = scale_.TwipsToDevice(twips);
   system_.MoveFormWindow(hwnd_, x, system_.FormWindowPosition(hwnd_).y);
 }
 

@@ -23,4 +23,8 @@ int DeviceScale::ToPixels(int device) const {
   return ToInt32(device / factor_);
 }
 
+int DeviceScale::TwipsToDevice(double twips) const {
+  return ToInt32(twips / TwipsPerDevicePixel());
+}
+
 }  // namespace platform

@@ -41,6 +41,11 @@ class DeviceScale {
 
   // Twips, 1/1440 inch, in a device pixel: 15 at 96 dpi, 7.5 at 192.
   double TwipsPerDevicePixel() const { return kTwipsPerPixel / factor_; }
+  // A position or length in twips, to the nearest device pixel (a result
+  // beyond 32 bits fails), and back: twips stand for device pixels exactly,
+  // so a position read and set again comes back to the pixel.
+  int TwipsToDevice(double twips) const;
+  double DeviceToTwips(int device) const { return device * TwipsPerDevicePixel(); }
   static constexpr double kTwipsPerPixel = 15.0;
 
   bool operator==(const DeviceScale&) const = default;

@@ -101,5 +101,26 @@ TEST(DeviceScale, TwipsPerDevicePixel) {
   EXPECT_EQ(DeviceScale::Of(2).TwipsPerDevicePixel(), 7.5);
 }
 
+// A form's position in twips: to the nearest device pixel, and a position
+// read back and set again lands on the same pixel at every scale; a half
+// pixel goes to the even one.
+TEST(DeviceScale, TwipsAndDevicePixels) {
+  const struct {
+    double factor;
+    double twips;
+    int device;
+  } cases[] = {
+      {1, 1410, 94},     {1, 1417, 94},     {1, 1418, 95},    {1.25, 1410, 118},
+      {1.5, 1410, 141},  {2, 1410, 188},    {2, 1413.7, 188}, {2, 1413.76, 189},
+      {2, 1413.75, 188}, {2, 1421.25, 190}, {2, -7.5, -1},    {1, -1e6, -66667},
+  };
+  for (const auto& c : cases) {
+    const DeviceScale scale = DeviceScale::Of(c.factor);
+    EXPECT_EQ(scale.TwipsToDevice(c.twips), c.device) << c.factor << " x " << c.twips;
+    EXPECT_EQ(scale.TwipsToDevice(scale.DeviceToTwips(c.device)), c.device) << c.factor;
+  }
+  EXPECT_THROW(DeviceScale::Of(2).TwipsToDevice(1e11), platform::Failure);
+}
+
 }  // namespace
 }  // namespace tobbelin::test
