@@ -96,9 +96,10 @@ void Runtime::Deliver(Hwnd window, Handler&& handler) {
     ended_ = true;
     Finish();
     return;
-  } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch)
+  } catch (const Failure&) {  // NOLINT(bugprone-empty-catch)
     // A failure that leaves a handler with no failure handling of its own
-    // (MouseDown) drops that one event; the program goes on.
+    // (MouseDown) drops that one event; the program goes on. Anything else
+    // is a fault of the program and goes on up.
   }
   form->Present();
 }
