@@ -15,7 +15,7 @@
 #include "tests/support/bmp_writer.h"
 #include "watcher/f_wendrel.h"
 
-namespace tobbelin_test {
+namespace tobbelin::test::headless {
 namespace {
 
 // Each eye's box on the drawing surface: the eyeball (radius 9) and its
@@ -106,4 +106,4 @@ TEST(EyePixels, AFixedWalkOfThePointerDrawsTheReferencePixels) {
 }
 
 }  // namespace
-}  // namespace tobbelin_test
+}  // namespace tobbelin::test::headless

@@ -9,7 +9,7 @@
 #include "watcher/eye_maths.h"
 #include "watcher/f_wendrel.h"
 
-namespace tobbelin_test {
+namespace tobbelin::test::headless {
 namespace {
 
 using platform::headless::Fault;
@@ -189,4 +189,4 @@ TEST_F(EyeTrackingTest, RepeatedTicksDoNotSmearTheEdges) {
 }
 
 }  // namespace
-}  // namespace tobbelin_test
+}  // namespace tobbelin::test::headless

@@ -16,7 +16,7 @@
 #include "platform/headless/headless_system.h"
 #include "settings/commands.h"
 
-namespace tobbelin_test {
+namespace tobbelin::test::headless {
 
 class HeadlessTest : public ::testing::Test {
  public:
@@ -75,4 +75,4 @@ class HeadlessTest : public ::testing::Test {
   static inline int counter_ = 0;
 };
 
-}  // namespace tobbelin_test
+}  // namespace tobbelin::test::headless

@@ -9,7 +9,7 @@
 #include "tests/headless/fixture.h"
 #include "watcher/f_wendrel.h"
 
-namespace tobbelin_test {
+namespace tobbelin::test::headless {
 namespace {
 
 using platform::headless::Fault;
@@ -139,4 +139,4 @@ TEST_F(LifetimeTest, TheProgramLastsWhileAnyWindowIsLeft) {
 }
 
 }  // namespace
-}  // namespace tobbelin_test
+}  // namespace tobbelin::test::headless

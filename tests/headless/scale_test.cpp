@@ -14,7 +14,7 @@
 #include "watcher/eye_maths.h"
 #include "watcher/f_wendrel.h"
 
-namespace tobbelin_test {
+namespace tobbelin::test::headless {
 namespace {
 
 using platform::Colour;
@@ -320,4 +320,4 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScaleTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_test
+}  // namespace tobbelin::test::headless

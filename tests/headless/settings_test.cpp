@@ -14,7 +14,7 @@
 #include "tests/fixture/ci.h"
 #include "tests/headless/fixture.h"
 
-namespace tobbelin_test {
+namespace tobbelin::test::headless {
 namespace {
 
 namespace C = settings::Commands;
@@ -277,4 +277,4 @@ TEST_F(SettingsTest, AWriteRemovesOnlyStaleTemporaryCopiesOfItsOwnFile) {
 }
 
 }  // namespace
-}  // namespace tobbelin_test
+}  // namespace tobbelin::test::headless

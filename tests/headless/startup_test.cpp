@@ -6,7 +6,7 @@
 #include "tests/headless/fixture.h"
 #include "watcher/f_wendrel.h"
 
-namespace tobbelin_test {
+namespace tobbelin::test::headless {
 namespace {
 
 using platform::headless::Call;
@@ -138,4 +138,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace tobbelin_test
+}  // namespace tobbelin::test::headless

@@ -10,7 +10,7 @@
 #include "tests/support/picture_rows.h"
 #include "watcher/f_wendrel.h"
 
-namespace tobbelin_test {
+namespace tobbelin::test::headless {
 namespace {
 
 using platform::Colour;
@@ -192,4 +192,4 @@ TEST_F(TrimmerTest, TheWatcherWindowTakesTheShippedPicturesOutline) {
 }
 
 }  // namespace
-}  // namespace tobbelin_test
+}  // namespace tobbelin::test::headless

@@ -17,7 +17,7 @@
 #include "tests/fixture/ci.h"
 #include "tests/headless/fixture.h"
 
-namespace tobbelin_test {
+namespace tobbelin::test::headless {
 namespace {
 
 namespace C = settings::Commands;
@@ -191,4 +191,4 @@ TEST_F(UserCopyTest, WhereNoCopyCanBeMadeNothingIsWrittenAndTheDefaultsStillRead
 }
 
 }  // namespace
-}  // namespace tobbelin_test
+}  // namespace tobbelin::test::headless

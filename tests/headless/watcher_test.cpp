@@ -8,7 +8,7 @@
 #include "tests/headless/fixture.h"
 #include "watcher/f_wendrel.h"
 
-namespace tobbelin_test {
+namespace tobbelin::test::headless {
 namespace {
 
 using platform::headless::Fault;
@@ -153,4 +153,4 @@ TEST_F(WatcherTest, AFailingMoveDropsOnlyThatPress) {
 }
 
 }  // namespace
-}  // namespace tobbelin_test
+}  // namespace tobbelin::test::headless

@@ -8,6 +8,7 @@
 
 #include "platform/base/failure.h"
 
+namespace tobbelin::test {
 namespace {
 
 using platform::CarryOn;
@@ -32,3 +33,4 @@ TEST(CarryOn, EverythingElseGoesOnUp) {
 }
 
 }  // namespace
+}  // namespace tobbelin::test
