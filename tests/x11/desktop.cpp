@@ -687,31 +687,27 @@ void Desktop::Close(WindowId window) {
   XSync(x_->display, False);
 }
 
-void Desktop::AskToClose(WindowId window) {
+void Desktop::AskTheManager(WindowId window, const char* message, std::array<long, 5> data) {
   XEvent request{};
   request.xclient.type = ClientMessage;
   request.xclient.window = window;
-  request.xclient.message_type = Intern("_NET_CLOSE_WINDOW");
+  request.xclient.message_type = Intern(message);
   request.xclient.format = 32;
-  request.xclient.data.l[0] = CurrentTime;
-  request.xclient.data.l[1] = 2;  // from a pager: obeyed at once
+  for (std::size_t i = 0; i < data.size(); ++i) request.xclient.data.l[i] = data[i];
   XSendEvent(x_->display, x_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
              &request);
   XSync(x_->display, False);
 }
 
+void Desktop::AskToClose(WindowId window) {
+  // From a pager (source 2): obeyed at once.
+  AskTheManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2});
+}
+
 void Desktop::AskFullscreen(WindowId window) {
-  XEvent request{};
-  request.xclient.type = ClientMessage;
-  request.xclient.window = window;
-  request.xclient.message_type = Intern("_NET_WM_STATE");
-  request.xclient.format = 32;
-  request.xclient.data.l[0] = 1;  // add
-  request.xclient.data.l[1] = static_cast<long>(Intern("_NET_WM_STATE_FULLSCREEN"));
-  request.xclient.data.l[3] = 1;  // from an application
-  XSendEvent(x_->display, x_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &request);
-  XSync(x_->display, False);
+  // Add (1) the state, from an application (source 1).
+  AskTheManager(window, "_NET_WM_STATE",
+                {1, static_cast<long>(Intern("_NET_WM_STATE_FULLSCREEN")), 0, 1});
 }
 
 void Desktop::GrabServer() {
@@ -842,16 +838,7 @@ bool Desktop::SwitchToWorkspace(int index) {
     return values.empty() ? -1L : values[0];
   };
   const auto send = [&](const char* message, long value) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = x_->root;
-    event.xclient.message_type = Intern(message);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = value;
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x_->display, x_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XSync(x_->display, False);
+    AskTheManager(x_->root, message, {value, CurrentTime});
   };
   if (manager_ == WindowManager::I3) {
     // i3 makes a workspace when it is first shown, and only by its command.

@@ -5,6 +5,7 @@
 // the stacking order, the focus and the screen's pixels.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -214,6 +215,9 @@ class Desktop {
   void TearDown();
   void SetMonitors(const std::vector<MonitorLayout>& monitors);
   unsigned long Intern(const char* name) const;
+  // Sends the window manager a request about `window` (a client message to
+  // the root, as pagers and programs do) and waits until the server has it.
+  void AskTheManager(WindowId window, const char* message, std::array<long, 5> data);
 
   std::filesystem::path folder_;
   WindowManager manager_;

@@ -77,6 +77,25 @@ bool ShowsTheHeadAt(const Desktop& desktop, platform::POINT head, platform::POIN
   return desktop.PixelAt(p.x, p.y) == Picture().at(p.x - head.x, p.y - head.y);
 }
 
+// Both pupils turn towards the pointer far left of the head standing at
+// `head`, then far right of it.
+void ExpectPupilsFollowLeftAndRight(Desktop& desktop, platform::POINT head) {
+  for (const int side : {-1, 1}) {
+    desktop.MovePointer(head.x + 138 + side * 500, head.y + 68);
+    for (const platform::POINT centre : {watcher::kLeftEyeCentre, watcher::kRightEyeCentre}) {
+      Offset seen{};
+      EXPECT_TRUE(WaitUntil(
+          [&] {
+            seen = PupilOffset(desktop, {head.x + centre.x, head.y + centre.y});
+            return seen.x * side > 3.0 && seen.x * side < 4.5 && std::abs(seen.y) < 1.0;
+          },
+          2s))
+          << "pointer " << (side < 0 ? "left" : "right") << ": pupil at " << seen.x << ","
+          << seen.y;
+    }
+  }
+}
+
 // How long a new window manager may take to show, frame or restack windows
 // (a generous bound: the desktops run two at a time, and again under ASan).
 constexpr auto kManagerActs = 10s;
@@ -266,21 +285,7 @@ TEST_P(DesktopTest, ComesBackWhereItWasLeftFollowsThePointerAndIsDraggedAndSaved
   Settle(desktop);
   EXPECT_EQ(Text(desktop.Position(window)), Text(saved));
 
-  // Both pupils towards the pointer, far left of the head, then far right.
-  for (const int side : {-1, 1}) {
-    desktop.MovePointer(saved.x + 138 + side * 500, saved.y + 68);
-    for (const platform::POINT centre : {watcher::kLeftEyeCentre, watcher::kRightEyeCentre}) {
-      Offset seen{};
-      EXPECT_TRUE(WaitUntil(
-          [&] {
-            seen = PupilOffset(desktop, {saved.x + centre.x, saved.y + centre.y});
-            return seen.x * side > 3.0 && seen.x * side < 4.5 && std::abs(seen.y) < 1.0;
-          },
-          2s))
-          << "pointer " << (side < 0 ? "left" : "right") << ": pupil at " << seen.x << ","
-          << seen.y;
-    }
-  }
+  ExpectPupilsFollowLeftAndRight(desktop, saved);
 
   desktop.Drag(saved.x + kLeftEye.x, saved.y + kLeftEye.y, 100, 60);
   const platform::POINT moved{400, 260};
@@ -605,20 +610,7 @@ TEST_P(CompositingTest, SwitchedOffAndOnTheHeadShowsAsBefore) {
         << "the later window covers the head";
     desktop.Close(later);
 
-    for (const int side : {-1, 1}) {
-      desktop.MovePointer(place.x + 138 + side * 500, place.y + 68);
-      for (const platform::POINT centre : {watcher::kLeftEyeCentre, watcher::kRightEyeCentre}) {
-        Offset seen{};
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-              seen = PupilOffset(desktop, {place.x + centre.x, place.y + centre.y});
-              return seen.x * side > 3.0 && seen.x * side < 4.5 && std::abs(seen.y) < 1.0;
-            },
-            2s))
-            << "pointer " << (side < 0 ? "left" : "right") << ": pupil at " << seen.x << ","
-            << seen.y;
-      }
-    }
+    ExpectPupilsFollowLeftAndRight(desktop, place);
   }
   EXPECT_EQ(companion.Output(), "") << "said something";
 }
