@@ -78,7 +78,7 @@ TEST(EyePixels, AFixedWalkOfThePointerDrawsTheReferencePixels) {
   // TOBBELIN_WRITE_REFERENCE=1 rewrites the reference, and fails the run so
   // that a rewritten reference never passes unnoticed.
   if (std::getenv("TOBBELIN_WRITE_REFERENCE") != nullptr) {  // NOLINT(concurrency-mt-unsafe)
-    const auto bytes = testing_support::EncodeBmp(boxes);
+    const auto bytes = EncodeBmp(boxes);
     std::ofstream(ReferencePath(), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

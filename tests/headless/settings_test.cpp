@@ -246,7 +246,7 @@ TEST_F(SettingsTest, AWriteRemovesOnlyStaleTemporaryCopiesOfItsOwnFile) {
       {"tobbelin.ini.D1r000", false, false, fs::file_type::directory},
       {"tobbelin.ini.N0b0dy", false, false, fs::file_type::regular, true},
   };
-  const bool root = test_fixture::MayActAsAnotherUser();  // only root may give a file away
+  const bool root = MayActAsAnotherUser();  // only root may give a file away
   for (const auto& c : cases) {
     if (c.otherUser && !root) continue;
     const fs::path at = folder_ / c.name;

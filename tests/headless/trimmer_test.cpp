@@ -39,7 +39,7 @@ class FixtureForm : public platform::Form {
 };
 
 platform::Image Picture(const std::vector<std::string>& rows, Colour key = K, Colour on = D) {
-  return testing_support::PictureFromRows(rows, key, on);
+  return PictureFromRows(rows, key, on);
 }
 
 class TrimmerTest : public HeadlessTest {
@@ -58,7 +58,7 @@ class TrimmerTest : public HeadlessTest {
     return runs;
   }
   const std::vector<std::uint8_t>& Bmp(const std::vector<std::string>& rows) {
-    bmp_ = testing_support::EncodeBmp(Picture(rows));
+    bmp_ = EncodeBmp(Picture(rows));
     return bmp_;
   }
   std::vector<std::uint8_t> bmp_;
@@ -92,7 +92,7 @@ TEST_F(TrimmerTest, TheShapeIsExactlyTheNonKeyPixels) {
   platform::Image image =
       Picture({"....#....", "..#####..", ".###.###.", "..#...#..", "........."});
   image.set(4, 3, 0x000001);  // one bit away from the key: part of the shape
-  const auto bmp = testing_support::EncodeBmp(image);
+  const auto bmp = EncodeBmp(image);
   FixtureForm form(bmp);
   Trim(form);
   const auto& shape = system_.Window(form.hWnd()).shape;

@@ -120,7 +120,7 @@ class UserCopyTest : public HeadlessTest {
 class UnwritableBesideTest : public UserCopyTest, public ::testing::WithParamInterface<Barrier> {};
 
 TEST_P(UnwritableBesideTest, TheWriteGoesToTheUsersOwnCopyStartedFromTheFileBeside) {
-  if (GetParam() == Barrier::kAnotherUsersFolder && !test_fixture::MayActAsAnotherUser()) {
+  if (GetParam() == Barrier::kAnotherUsersFolder && !MayActAsAnotherUser()) {
     GTEST_SKIP() << "another user needs root";
   }
   WriteIniText(kDefaults);
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Barriers, UnwritableBesideTest,
                          });
 
 TEST_F(UserCopyTest, WithoutAFileBesideTheUsersCopyHoldsJustThePosition) {
-  if (!test_fixture::MayActAsAnotherUser()) GTEST_SKIP() << "another user needs root";
+  if (!MayActAsAnotherUser()) GTEST_SKIP() << "another user needs root";
   ASSERT_TRUE(WritesAsAnotherUser([&] {
     Write("Top", "600");
     Write("Left", "-150");

@@ -11,6 +11,3 @@ namespace tobbelin::test {
 std::vector<std::uint8_t> EncodeBmp(const platform::Image& image);
 
 }  // namespace tobbelin::test
-
-// The headless tests still name these helpers by their former namespace.
-namespace testing_support = tobbelin::test;

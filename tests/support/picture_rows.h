@@ -13,6 +13,3 @@ platform::Image PictureFromRows(const std::vector<std::string>& rows, platform::
                                 platform::Colour ink);
 
 }  // namespace tobbelin::test
-
-// The headless tests still name these helpers by their former namespace.
-namespace testing_support = tobbelin::test;
