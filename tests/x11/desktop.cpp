@@ -751,7 +751,7 @@ void Desktop::SyncWindowManager() {
                               &depth) != 0 &&
                  x == round;
         },
-        5s);
+        10s);  // a manager that has just come up, on a loaded machine
     XDestroyWindow(x_->display, probe);
     XSync(x_->display, False);
     if (!answered) throw std::runtime_error("the window manager does not answer");
@@ -841,13 +841,19 @@ bool Desktop::SwitchToWorkspace(int index) {
     AskTheManager(x_->root, message, {value, CurrentTime});
   };
   if (manager_ == WindowManager::I3) {
-    // i3 makes a workspace when it is first shown, and only by its command.
-    Child command(
-        ChildOptions{{"/usr/bin/i3-msg", "workspace", "number", std::to_string(index + 1)},
-                     {"DISPLAY=" + displayName_, "PATH=/usr/bin:/bin"},
-                     folder_.string(),
-                     (folder_ / "i3-msg.log").string()});
-    if (command.WaitExit(5s) != 0) return false;
+    // i3 makes a workspace when it is first shown, and only by its command;
+    // an i3 that has just replaced another manager may not take commands yet.
+    const bool obeyed = WaitUntil(
+        [&] {
+          Child command(
+              ChildOptions{{"/usr/bin/i3-msg", "workspace", "number", std::to_string(index + 1)},
+                           {"DISPLAY=" + displayName_, "PATH=/usr/bin:/bin"},
+                           folder_.string(),
+                           (folder_ / "i3-msg.log").string()});
+          return command.WaitExit(5s) == 0;
+        },
+        10s);
+    if (!obeyed) return false;
   } else {
     const auto count = Longs(x_->root, "_NET_NUMBER_OF_DESKTOPS");
     if (count.empty() || count[0] <= index) {
