@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "assets/assets.h"
 #include "platform/forms/forms.h"
 #include "platform/headless/headless_system.h"
 #include "tests/support/bmp_writer.h"
+#include "tests/support/folders.h"
 #include "watcher/f_wendrel.h"
 
 namespace tobbelin::test::headless {
@@ -84,8 +84,8 @@ TEST(EyePixels, AFixedWalkOfThePointerDrawsTheReferencePixels) {
                static_cast<std::streamsize>(bytes.size()));
     FAIL() << "reference rewritten: " << ReferencePath();
   }
-  std::ifstream in(ReferencePath(), std::ios::binary);
-  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  const std::string bytes = FileText(ReferencePath());
+  const std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
   const auto reference = platform::DecodeBmp(file);
   ASSERT_TRUE(reference) << "cannot read " << ReferencePath();
   ASSERT_EQ(reference->width(), boxes.width());

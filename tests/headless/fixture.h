@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/forms/forms.h"
 #include "platform/headless/headless_system.h"
 #include "settings/commands.h"
+#include "tests/support/folders.h"
 
 namespace tobbelin::test::headless {
 
@@ -59,12 +59,7 @@ class HeadlessTest : public ::testing::Test {
   void WriteIniText(const std::string& text) const {
     std::ofstream(IniPath(), std::ios::binary) << text;
   }
-  std::string ReadIniText() const {
-    std::ifstream in(IniPath(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string ReadIniText() const { return FileText(IniPath()); }
 
   std::filesystem::path folder_;
   std::filesystem::path config_;

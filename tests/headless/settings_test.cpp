@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,8 +207,7 @@ TEST_F(SettingsTest, AWriteThroughALinkToAFileNotYetMadeMakesTheFileAndKeepsTheL
       EXPECT_TRUE(fs::is_symlink(link)) << c.name << ": " << link;
       EXPECT_EQ(fs::read_symlink(link), to) << c.name;
     }
-    std::ifstream in(c.target, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = FileText(c.target);
     EXPECT_EQ(text, "[Ferrowind Tobbelin]\r\nTop=30\r\nLeft=45\r\n") << c.name;
     EXPECT_EQ(C::ReadIni("Ferrowind Tobbelin", "Left", ini, "none"), "45") << c.name;
   }

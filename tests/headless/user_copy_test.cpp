@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "settings/commands.h"
@@ -27,14 +26,6 @@ constexpr const char* kSection = "Ferrowind Tobbelin";
 constexpr const char* kDefaults =
     "; shipped defaults\r\n[Ferrowind "
     "Tobbelin]\r\nTop=1500\r\nLeft=3000\r\n[Admin]\r\nnote=kept\r\n";
-
-std::optional<std::string> FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 unsigned Mode(const std::filesystem::path& path) {
   struct stat st {};
@@ -128,7 +119,7 @@ TEST_P(UnwritableBesideTest, TheWriteGoesToTheUsersOwnCopyStartedFromTheFileBesi
   WriteBehind(GetParam(), [&] { Write("Top", "600"); });
 
   EXPECT_EQ(ReadIniText(), kDefaults);
-  EXPECT_EQ(FileText(UserCopyPath()),
+  EXPECT_EQ(ReadFile(UserCopyPath()),
             "; shipped defaults\r\n[Ferrowind Tobbelin]\r\nTop=600\r\nLeft=3000\r\n[Admin]\r\n"
             "note=kept\r\n");
   EXPECT_EQ(Read("Top"), "600");
@@ -153,7 +144,7 @@ TEST_F(UserCopyTest, WithoutAFileBesideTheUsersCopyHoldsJustThePosition) {
     Write("Left", "-150");
   }));
   EXPECT_FALSE(std::filesystem::exists(IniPath()));
-  EXPECT_EQ(FileText(UserCopyPath()), "[Ferrowind Tobbelin]\r\nTop=600\r\nLeft=-150\r\n");
+  EXPECT_EQ(ReadFile(UserCopyPath()), "[Ferrowind Tobbelin]\r\nTop=600\r\nLeft=-150\r\n");
   EXPECT_EQ(Read("Left"), "-150");
 }
 

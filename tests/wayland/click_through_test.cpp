@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "tests/fixture/companion.h"
-#include "tests/fixture/folders.h"
+#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/session.h"
 #include "tests/x11/picture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/fixture/companion.h"
-#include "tests/fixture/folders.h"
+#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/fixture/folders.h"
+#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/session.h"
 

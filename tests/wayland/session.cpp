@@ -24,7 +24,7 @@
 
 #include "fake-input-client.h"
 #include "platform/x11/pixel_format.h"
-#include "tests/fixture/folders.h"
+#include "tests/support/folders.h"
 #include "tests/fixture/hand.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/bus.h"

@@ -10,7 +10,7 @@
 
 #include "tests/fixture/child.h"
 #include "tests/fixture/companion.h"
-#include "tests/fixture/folders.h"
+#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "tests/fixture/folders.h"
+#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
 
 namespace tobbelin::test::wine {

@@ -25,7 +25,7 @@
 #include "platform/forms/forms.h"
 #include "platform/text/convert.h"
 #include "tests/fixture/ci.h"
-#include "tests/fixture/folders.h"
+#include "tests/support/folders.h"
 #include "tests/wine/desktop.h"
 #include "tests/wine/wine_session.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/x11/pixel_format.h"
-#include "tests/fixture/folders.h"
+#include "tests/support/folders.h"
 #include "tests/fixture/screen_colours.h"
 
 namespace tobbelin::test::x11 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/fixture/folders.h"
+#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
