@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "tests/fixture/companion.h"
-#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
+#include "tests/support/folders.h"
 #include "tests/wayland/session.h"
 #include "tests/x11/picture.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/fixture/companion.h"
-#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
+#include "tests/support/folders.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
+#include "tests/support/folders.h"
 #include "tests/wayland/session.h"
 
 namespace tobbelin::test::wayland {

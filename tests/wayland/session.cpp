@@ -24,9 +24,9 @@
 
 #include "fake-input-client.h"
 #include "platform/x11/pixel_format.h"
-#include "tests/support/folders.h"
 #include "tests/fixture/hand.h"
 #include "tests/fixture/wait.h"
+#include "tests/support/folders.h"
 #include "tests/wayland/bus.h"
 
 namespace tobbelin::test::wayland {

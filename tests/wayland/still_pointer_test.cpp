@@ -10,8 +10,8 @@
 
 #include "tests/fixture/child.h"
 #include "tests/fixture/companion.h"
-#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
+#include "tests/support/folders.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
+#include "tests/support/folders.h"
 
 namespace tobbelin::test::wine {
 

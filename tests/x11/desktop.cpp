@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "platform/x11/pixel_format.h"
-#include "tests/support/folders.h"
 #include "tests/fixture/screen_colours.h"
+#include "tests/support/folders.h"
 
 namespace tobbelin::test::x11 {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
+#include "tests/support/folders.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/picture.h"
 #include "tests/x11/shown_head.h"

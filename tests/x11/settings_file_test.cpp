@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/forms/forms.h"
-#include "tests/support/folders.h"
 #include "tests/fixture/wait.h"
+#include "tests/support/folders.h"
 #include "tests/x11/desktop.h"
 #include "tests/x11/shown_head.h"
 
