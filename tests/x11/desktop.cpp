@@ -155,11 +155,13 @@ void Desktop::StartPrograms(WindowManager manager, bool replace) {
         std::find(program.argv.begin(), program.argv.end(), "--replace") == program.argv.end()) {
       program.argv.emplace_back("--replace");
     }
+    const std::set<pid_t> leaving =
+        replace && program.managesWindows ? managing_ : std::set<pid_t>{};
     windowManager_.emplace_back(
         ChildOptions{program.argv, environment, folder_.string(),
                      (folder_ / ("manager-" + std::to_string(logs_++) + ".log")).string()});
     if (program.managesWindows) {
-      // The one it replaces is gone once another owns the manager's selection.
+      managing_.insert(windowManager_.back().pid());
       if (replace && !WaitUntil(
                          [&] {
                            const Window owner = XGetSelectionOwner(x_->display, selection);
@@ -167,6 +169,13 @@ void Desktop::StartPrograms(WindowManager manager, bool replace) {
                          },
                          20s)) {
         throw std::runtime_error(name + " did not take over" + ManagerLogs());
+      }
+      // The one it replaced may still be ending (mutter, on a busy machine),
+      // and may still answer requests meanwhile: wait until it has gone.
+      for (Child& old : windowManager_) {
+        if (leaving.count(old.pid()) == 0) continue;
+        if (!old.WaitExit(20s)) throw std::runtime_error("the replaced manager did not end");
+        managing_.erase(old.pid());
       }
       WaitUntilManaging(name, !replace);
     }
@@ -193,7 +202,7 @@ void Desktop::ReplaceWindowManager(WindowManager next) {
   // Only the programs that manage windows go; a compositor of its own stays.
   StartPrograms(next, true);
   manager_ = next;
-  // The replaced one has ended by now; reaped here.
+  // The replaced one has ended by now (StartPrograms waits for it); reaped here.
   for (auto it = windowManager_.begin(); it != windowManager_.end();) {
     it = it->ExitCode() ? windowManager_.erase(it) : std::next(it);
   }
@@ -288,6 +297,7 @@ void Desktop::KillWindowManager() {
   for (Child& program : windowManager_) ::kill(-program.pid(), SIGKILL);
   for (Child& program : windowManager_) program.WaitExit(10s);
   windowManager_.clear();
+  managing_.clear();
   const Atom selection = Intern("WM_S0");
   if (!WaitUntil([&] { return XGetSelectionOwner(x_->display, selection) == None; }, 10s)) {
     throw std::runtime_error("the window manager did not end");
@@ -754,7 +764,7 @@ void Desktop::SyncWindowManager() {
         10s);  // a manager that has just come up, on a loaded machine
     XDestroyWindow(x_->display, probe);
     XSync(x_->display, False);
-    if (!answered) throw std::runtime_error("the window manager does not answer");
+    if (!answered) throw std::runtime_error("the window manager does not answer" + ManagerLogs());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,7 +225,8 @@ class Desktop {
   std::unique_ptr<Xvfb> server_;
   std::unique_ptr<XTestPointer> pointer_;
   std::vector<Child> windowManager_;
-  int logs_ = 0;  // the manager programs' logs so far, manager-N.log
+  std::set<pid_t> managing_;  // those of windowManager_ that manage windows
+  int logs_ = 0;              // the manager programs' logs so far, manager-N.log
   std::string displayName_;
   std::unique_ptr<Connection> x_;
   std::thread fakeManager_;
