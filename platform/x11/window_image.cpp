@@ -85,13 +85,15 @@ void WindowImage::Present(const Image& image, const RECT& changed) {
 
 void WindowImage::PutRun(std::uint32_t* row, int r, const Colour* source, int x0, int x1,
                          unsigned long alpha, bool direct) {
-  for (int x = x0; x < x1; ++x) {
-    const unsigned long pixel = source == nullptr ? 0 : format_.Pack(source[x]) | alpha;
-    if (direct) {
-      row[x] = static_cast<std::uint32_t>(pixel);
-    } else {
-      XPutPixel(band_, x, r, pixel);
-    }
+  // One loop per case, no test inside: this runs for every pixel sent.
+  if (direct && source == nullptr) {
+    std::fill(row + x0, row + x1, 0U);
+  } else if (direct) {
+    for (int x = x0; x < x1; ++x)
+      row[x] = static_cast<std::uint32_t>(format_.Pack(source[x]) | alpha);
+  } else {
+    for (int x = x0; x < x1; ++x)
+      XPutPixel(band_, x, r, source == nullptr ? 0 : format_.Pack(source[x]) | alpha);
   }
 }
 
