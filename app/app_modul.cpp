@@ -26,10 +26,17 @@ void Main() {
 
   // Not loaded yet: the first property change below loads it.
   auto& window = platform::Runtime::Current().Instance<watcher::fWendrel>();
-  if (!top.empty() || !left.empty()) {
+  bool firstPlace = top.empty() && left.empty();
+  if (!firstPlace) {
     CarryOn([&] { window.SetTop(platform::ToSingle(platform::Val(top))); });
     CarryOn([&] { window.SetLeft(platform::ToSingle(platform::Val(left))); });
-  } else {
+    // A place no monitor shows enough of (saved on a larger screen, on a
+    // monitor since taken away, or mistyped) would leave a head nobody can
+    // see, drag or double-click: it starts where a first start does. The
+    // file stays as it is until the next double-click.
+    CarryOn([&] { firstPlace = !window.Reachable(); });
+  }
+  if (firstPlace) {
     CarryOn([&] { window.SetTop(0); });
     CarryOn([&] {
       const std::int32_t screen = platform::ToInt32(platform::ScreenWidth());

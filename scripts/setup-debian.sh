@@ -43,6 +43,9 @@ test_packages=(
   # scripts/first-run-time.sh and scripts/debian13.sh (debootstrap).
   libbenchmark-dev libxres-dev strace libfaketime debootstrap
   g++-mingw-w64-x86-64 wine wine64
+  # Xorg with its dummy driver: two real outputs, which Wine reads as two
+  # monitors (the Wine tests of a monitor taken away).
+  xserver-xorg-core xserver-xorg-video-dummy
 )
 
 case "${1:-test}" in

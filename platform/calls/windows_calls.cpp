@@ -273,13 +273,24 @@ void WindowsCalls::Reshape(Hwnd window) {
   if (known != shapes_.end()) ApplyAtScale(window, known->second);
 }
 
+std::optional<Region> WindowsCalls::ShownShape(Hwnd window) {
+  const auto known = shapes_.find(window);
+  if (known == shapes_.end()) return std::nullopt;
+  if (scales_.ScaleOf(window).IsOne()) return known->second;
+  return AtScale(window, known->second);
+}
+
 void WindowsCalls::ApplyAtScale(Hwnd window, const Region& shape) {
+  const Region device = AtScale(window, shape);
+  system_.SetWindowShape(window, &device);
+}
+
+Region WindowsCalls::AtScale(Hwnd window, const Region& shape) {
   const Image* picture = scales_.DevicePicture(window);
   const Image none;
   if (picture == nullptr) picture = &none;
   const Colour key = picture->width() > 0 && picture->height() > 0 ? picture->at(0, 0) : 0;
-  const Region device = DeviceShape(shape, scales_.ScaleOf(window), *picture, key);
-  system_.SetWindowShape(window, &device);
+  return DeviceShape(shape, scales_.ScaleOf(window), *picture, key);
 }
 
 }  // namespace platform

@@ -77,6 +77,9 @@ class WindowsCalls {
   // The shape the program gave the window, at the window's scale now: after
   // the window went to a screen of another scale.
   void Reshape(Hwnd window);
+  // The shape the window shows now, device pixels: the program's at the
+  // window's scale. None when the program gave it none (the whole rectangle).
+  std::optional<Region> ShownShape(Hwnd window);
   // The window is gone: its shape is forgotten.
   void Forget(Hwnd window) { shapes_.erase(window); }
   // Region objects alive now (created and not yet deleted or given away).
@@ -88,6 +91,8 @@ class WindowsCalls {
   template <class Describe, class Effect>
   auto Made(Describe&& describe, Effect&& effect) -> std::optional<decltype(effect())>;
   void ApplyAtScale(Hwnd window, const Region& shape);
+  // `shape` (pixels of 1/96 inch) as the window shows it at its scale.
+  Region AtScale(Hwnd window, const Region& shape);
 
   WindowSystem& system_;
   WindowScales& scales_;

@@ -6,6 +6,7 @@
 #include "platform/base/failure.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/timer.h"
+#include "platform/geometry/reach.h"
 #include "platform/geometry/scaled_picture.h"
 #include "platform/text/convert.h"
 
@@ -239,6 +240,22 @@ void Form::Show() {
   Screen().ChangeAll();
   Present();
   system_.ShowFormWindow(hwnd_);
+}
+
+bool Form::Reachable() {
+  Load();
+  const SIZE size = system_.WindowSize(hwnd_);
+  const Region shape =
+      runtime_.calls_.ShownShape(hwnd_).value_or(Region::Rect(0, 0, size.cx, size.cy));
+  return platform::Reachable(shape, system_.FormWindowPosition(hwnd_), system_.Monitors(),
+                             scale_.ToDevice(kGripPixels));
+}
+
+void Form::KeepWithinReach() {
+  if (Reachable()) return;
+  const POINT to =
+      BringBack(system_.FormWindowPosition(hwnd_), system_.WindowSize(hwnd_), system_.Monitors());
+  system_.MoveFormWindow(hwnd_, to.x, to.y);
 }
 
 }  // namespace platform

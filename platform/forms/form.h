@@ -75,6 +75,10 @@ class Form {
   void Circle(float x, float y, float radius, Colour colour);
   // Shows the form where it stands, not modal, no owner.
   void Show();
+  // True when some monitor shows enough of the window, where it stands, for
+  // a user to take hold of it: a square of kGripPixels (reach.h) on its
+  // shape.
+  bool Reachable();
 
   bool Loaded() const { return hwnd_ != 0; }
   // What the window shows now (after the last finished event), device pixels.
@@ -107,6 +111,10 @@ class Form {
   void Rescale(DeviceScale scale);
   // Hands the window what changed in its picture, if anything did.
   void Present();
+  // After the monitors changed: a window that no monitor shows enough of
+  // goes onto the nearest one, wholly (BringBack, reach.h). One that can
+  // still be reached stays where it is.
+  void KeepWithinReach();
   // Where drawing goes and pixels are read from: the kept image while
   // persistent drawing is on.
   Canvas::Layer DrawingLayer() const {

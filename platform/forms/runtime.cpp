@@ -144,6 +144,16 @@ void Runtime::OnScaleChanged(Hwnd window) {
   CarryOn([&] { form->Rescale(system_.Scale(window)); });
 }
 
+void Runtime::OnMonitorsChanged() {
+  if (ended_) return;
+  // Nothing of the program's runs: a window left where no monitor shows
+  // enough of it comes back onto the nearest one, and the program goes on
+  // from there. What cannot be done now waits for the next change.
+  for (Form* form : forms_) {
+    if (form->Loaded()) CarryOn([&] { form->KeepWithinReach(); });
+  }
+}
+
 DeviceScale Runtime::ScaleOf(Hwnd window) {
   if (Form* form = FormOf(window)) return form->scale_;
   return system_.Scale(window);

@@ -82,6 +82,7 @@ class Runtime final : public EventSink, public WindowScales {
   void OnTimer(Hwnd window, int timerId) override;
   void OnWindowGone(Hwnd window) override;
   void OnScaleChanged(Hwnd window) override;
+  void OnMonitorsChanged() override;
 
   // The scale `window` shows at: its form's, or else the system's.
   DeviceScale ScaleOf(Hwnd window) override;

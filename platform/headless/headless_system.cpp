@@ -17,7 +17,7 @@ std::string Num(std::intmax_t n) {
 }  // namespace
 
 HeadlessSystem::HeadlessSystem(int screenWidth, DeviceScale scale)
-    : screenWidth_(screenWidth), scale_(scale) {}
+    : monitors_{{0, 0, screenWidth, 1080}}, scale_(scale) {}
 
 std::vector<Hwnd> HeadlessSystem::Windows() const {
   std::vector<Hwnd> handles;
@@ -46,6 +46,11 @@ std::string HeadlessSystem::AppFolder() {
 std::string HeadlessSystem::AppExeName() {
   Record("AppExeName", {});
   return exeName_;
+}
+
+int HeadlessSystem::ScreenWidthPixels() {
+  if (monitors_.empty()) Fail(Failure::Kind::Unreachable, "no monitor");
+  return monitors_.front().right - monitors_.front().left;
 }
 
 Hwnd HeadlessSystem::CreateFormWindow(const WindowDesign& design) {
@@ -229,6 +234,11 @@ void HeadlessSystem::DestroyFromOutside(Hwnd window) {
 void HeadlessSystem::ChangeScale(Hwnd window, DeviceScale scale) {
   scale_ = scale;
   if (windows_.count(window) == 1 && sink_ != nullptr && !quit_) sink_->OnScaleChanged(window);
+}
+
+void HeadlessSystem::ChangeMonitors(std::vector<RECT> monitors) {
+  monitors_ = std::move(monitors);
+  if (sink_ != nullptr && !quit_) sink_->OnMonitorsChanged();
 }
 
 void HeadlessSystem::Tick() {

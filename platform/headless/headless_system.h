@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/forms.h"
@@ -34,8 +35,8 @@ struct WindowState {
 
 class HeadlessSystem final : public WindowSystem, public DrawingObserver {
  public:
-  // The primary monitor `screenWidth` device pixels wide, `scale` of them to
-  // a pixel of 1/96 inch.
+  // One monitor, the primary, `screenWidth` x 1080 device pixels, `scale` of
+  // them to a pixel of 1/96 inch.
   explicit HeadlessSystem(int screenWidth = 1920, DeviceScale scale = {});
 
   // --- what the test sets up ---
@@ -67,6 +68,11 @@ class HeadlessSystem final : public WindowSystem, public DrawingObserver {
   // The window goes to a screen of `scale`, and the runtime is told; new
   // windows come up at that scale too.
   void ChangeScale(Hwnd window, DeviceScale scale);
+  // The monitors from now on, device pixels from the primary's top-left;
+  // the first is the primary. SetMonitors before the program starts;
+  // ChangeMonitors while it runs, and the runtime is told.
+  void SetMonitors(std::vector<RECT> monitors) { monitors_ = std::move(monitors); }
+  void ChangeMonitors(std::vector<RECT> monitors);
 
   // --- what the test reads ---
   const std::vector<Call>& Calls() const { return recorder_.Calls(); }
@@ -85,7 +91,8 @@ class HeadlessSystem final : public WindowSystem, public DrawingObserver {
   bool PreviousInstance() override;
   std::string AppFolder() override;
   std::string AppExeName() override;
-  int ScreenWidthPixels() override { return screenWidth_; }
+  int ScreenWidthPixels() override;
+  std::vector<RECT> Monitors() override { return monitors_; }
   DeviceScale Scale(Hwnd /*window*/) override { return scale_; }
   // A fault makes it fail as the Windows call does: "Reports" gives no
   // window (0), "Unreachable" raises.
@@ -127,7 +134,7 @@ class HeadlessSystem final : public WindowSystem, public DrawingObserver {
   }
   WindowState& State(Hwnd window);
 
-  int screenWidth_;
+  std::vector<RECT> monitors_;
   DeviceScale scale_;
   bool previousInstance_ = false;
   std::string appFolder_ = "/opt/tobbelin";

@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "platform/drawing/image.h"
@@ -56,6 +57,9 @@ class EventSink {
   // The window shows at another scale from now on (it went to a screen of
   // another density): Scale(window) says which. No handler runs.
   virtual void OnScaleChanged(Hwnd window) = 0;
+  // The monitors changed (one added, taken away, moved, or of another
+  // size): Monitors() says how they stand now. No handler runs.
+  virtual void OnMonitorsChanged() = 0;
 };
 
 class CallObserver;
@@ -74,6 +78,10 @@ class WindowSystem {
   virtual std::string AppExeName() = 0;
   // The primary monitor's width, device pixels.
   virtual int ScreenWidthPixels() = 0;
+  // Every monitor's rectangle, device pixels from the primary monitor's
+  // top-left corner; a change of them is told through
+  // EventSink::OnMonitorsChanged.
+  virtual std::vector<RECT> Monitors() = 0;
   // Device pixels to a pixel of 1/96 inch on the screen `window` shows on;
   // for 0, on the screen a new window comes up on.
   virtual DeviceScale Scale(Hwnd /*window*/) { return {}; }

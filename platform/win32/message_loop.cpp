@@ -168,6 +168,12 @@ LRESULT Win32System::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       Deliver([&](EventSink& sink) { sink.OnScaleChanged(window); });
       return 0;
     }
+    case WM_DISPLAYCHANGE:
+      // Monitors added, taken away or of another size (sent to every
+      // top-level window): the form runtime brings back a window that no
+      // monitor shows enough of.
+      Deliver([](EventSink& sink) { sink.OnMonitorsChanged(); });
+      return 0;
     case WM_DESTROY:
       windows_.erase(hwnd);
       dpis_.erase(hwnd);

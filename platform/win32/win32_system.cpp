@@ -102,6 +102,21 @@ int Win32System::ScreenWidthPixels() {
   return ::GetSystemMetrics(SM_CXSCREEN);
 }
 
+std::vector<RECT> Win32System::Monitors() {
+  // Windows counts from the primary monitor's top-left corner already, in
+  // each monitor's own pixels (the program is aware of each one's dpi).
+  std::vector<RECT> monitors;
+  const auto each = [](HMONITOR /*monitor*/, HDC /*dc*/, LPRECT area, LPARAM list) -> BOOL {
+    reinterpret_cast<std::vector<RECT>*>(list)->push_back(  // NOLINT(performance-no-int-to-ptr)
+        {area->left, area->top, area->right, area->bottom});
+    return TRUE;
+  };
+  if (::EnumDisplayMonitors(nullptr, nullptr, each, reinterpret_cast<LPARAM>(&monitors)) == 0) {
+    Fail(Failure::Kind::Unreachable, "cannot list the monitors");
+  }
+  return monitors;
+}
+
 DeviceScale Win32System::Scale(Hwnd window) {
   const auto known =
       dpis_.find(reinterpret_cast<HWND>(window));  // NOLINT(performance-no-int-to-ptr)

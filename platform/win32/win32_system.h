@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/system/window_system.h"
 #include "platform/win32/settings_files.h"
@@ -31,6 +32,7 @@ class Win32System final : public WindowSystem {
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
+  std::vector<RECT> Monitors() override;
   DeviceScale Scale(Hwnd window) override;
   SettingsFiles& Files() override { return files_; }
   // Windows' own paths are the program's.

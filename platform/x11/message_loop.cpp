@@ -206,6 +206,12 @@ int X11System::RunMessageLoop() {
       XNextEvent(display_, &event);
       Handle(event);
     }
+    // Once for a change's whole burst of events, when the monitors stand
+    // as it left them.
+    if (monitorsToTell_ && !quit_) {
+      monitorsToTell_ = false;
+      if (sink_ != nullptr) sink_->OnMonitorsChanged();
+    }
     if (quit_) break;
     const auto now = TimerSchedule::Clock::now();
     AskAgainToMap(now);

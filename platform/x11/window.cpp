@@ -105,6 +105,9 @@ void X11System::MoveFormWindow(Hwnd window, int x, int y) {
   const RECT origin = Primary();
   const POINT root{x + origin.left, y + origin.top};
   form.askedRoot = root;
+  // The program's own move after the monitors changed (back within reach):
+  // that is the place to keep from now on.
+  if (form.keptAt) form.keptAt = root;
   if (!form.mapAsked) {
     SetPositionHints(display_, form.id, root, form.design.width, form.design.height);
     XMoveWindow(display_, form.id, root.x, root.y);

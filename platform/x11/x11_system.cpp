@@ -130,22 +130,31 @@ std::optional<std::string> X11System::LongPath(const std::string& path) {
 }
 
 RECT X11System::Primary() {
-  if (primary_) return *primary_;
-  std::vector<Monitor> monitors;
+  if (!primary_) AskMonitors();
+  return *primary_;
+}
+
+std::vector<RECT> X11System::Monitors() {
+  if (!primary_) AskMonitors();
+  return MonitorAreas(monitors_, XDisplayWidth(display_, screen_),
+                      XDisplayHeight(display_, screen_));
+}
+
+void X11System::AskMonitors() {
+  monitors_.clear();
   if (!watchingMonitors_) {
-    monitors = survey_.Facts().monitors;  // asked at the start
+    monitors_ = survey_.Facts().monitors;  // asked at the start
   } else if (survey_.Facts().randr) {
     int count = 0;
     XRRMonitorInfo* info = XRRGetMonitors(display_, root_, True, &count);
     for (int i = 0; info != nullptr && i < count; ++i) {
       const XRRMonitorInfo& m = info[i];
-      monitors.push_back({{m.x, m.y, m.x + m.width, m.y + m.height}, m.primary != 0});
+      monitors_.push_back({{m.x, m.y, m.x + m.width, m.y + m.height}, m.primary != 0});
     }
     if (info != nullptr) XRRFreeMonitors(info);
   }
   primary_ =
-      PrimaryArea(monitors, XDisplayWidth(display_, screen_), XDisplayHeight(display_, screen_));
-  return *primary_;
+      PrimaryArea(monitors_, XDisplayWidth(display_, screen_), XDisplayHeight(display_, screen_));
 }
 
 void X11System::WatchMonitors() {
@@ -166,6 +175,7 @@ void X11System::WatchMonitors() {
 
 void X11System::MonitorsChanged() {
   primary_.reset();
+  monitorsToTell_ = true;
   // The window stays where it is on the screen, whatever a window manager
   // makes of the new monitors.
   // Where the events said it stood before: the server may already know of a

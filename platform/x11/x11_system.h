@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/posix/settings_store.h"
 #include "platform/system/window_system.h"
@@ -18,6 +19,7 @@
 #include "platform/x11/compositor_pointer.h"
 #include "platform/x11/end_signals.h"
 #include "platform/x11/instance_lock.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/pointer_line.h"
 #include "platform/x11/server_facts.h"
 #include "platform/x11/timer_schedule.h"
@@ -44,6 +46,7 @@ class X11System final : public WindowSystem {
   std::string AppFolder() override;
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
+  std::vector<RECT> Monitors() override;
   DeviceScale Scale(Hwnd /*window*/) override { return scale_; }
   Hwnd CreateFormWindow(const WindowDesign& design) override;
   bool IsWindow(Hwnd window) override;
@@ -120,6 +123,8 @@ class X11System final : public WindowSystem {
   FormWindow& Get(Hwnd window);
   // The primary monitor's area, root pixels; re-read after a layout change.
   RECT Primary();
+  // Asks the server for the monitors (RandR's), and which is the primary.
+  void AskMonitors();
   void WatchMonitors();
   POINT RootPosition(FormWindow& window);
   void AskToMove(FormWindow& window, POINT root);
@@ -156,7 +161,13 @@ class X11System final : public WindowSystem {
   // monitors come from survey_); then the first event's number, -1 without.
   bool watchingMonitors_ = false;
   int randrEventBase_ = -1;
+  // The monitors as last asked, root pixels, and the primary's area: none
+  // until asked again after a change.
+  std::vector<Monitor> monitors_;
   std::optional<RECT> primary_;
+  // The monitors changed: the form runtime is told once the events that
+  // came with the change are handled.
+  bool monitorsToTell_ = false;
   std::string executable_;
   posix::PosixSettingsFiles files_;
   InstanceLock lock_;

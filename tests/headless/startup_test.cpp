@@ -129,8 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
         Saved{"decimal_point", "[Ferrowind Tobbelin]\r\nTop=1237.5\r\nLeft=15\r\n", 1, 82},
         Saved{"letters", "[Ferrowind Tobbelin]\r\nTop=abc\r\nLeft=150\r\n", 10, 0},
         Saved{"blanks_and_junk", "[Ferrowind Tobbelin]\r\nTop=  3 0abc\r\nLeft=60\r\n", 4, 2},
-        Saved{"off_screen_unbounded", "[Ferrowind Tobbelin]\r\nTop=-3000\r\nLeft=99990\r\n", 6666,
-              -200},
         // Beyond a 32-bit float: that edge keeps the window's design position.
         Saved{"top_overflows", "[Ferrowind Tobbelin]\r\nTop=1e999\r\nLeft=150\r\n", 10, 152},
         Saved{"left_overflows", "[Ferrowind Tobbelin]\r\nTop=150\r\nLeft=-1e39\r\n", 94, 10},

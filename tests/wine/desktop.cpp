@@ -72,10 +72,15 @@ bool WindowManagerReady(::Display* display) {
 
 }  // namespace
 
-Desktop::Desktop() : folder_(FreshFolder("wine-desktop")) {
+Desktop::Desktop(int monitors) : folder_(FreshFolder("wine-desktop")) {
   try {
-    server_ = std::make_unique<Xvfb>(folder_, kWidth, kHeight);
-    name_ = server_->DisplayName();
+    if (monitors == 2) {
+      outputs_ = std::make_unique<OutputsServer>(folder_);
+      name_ = outputs_->DisplayName();
+    } else {
+      server_ = std::make_unique<Xvfb>(folder_, kWidth, kHeight);
+      name_ = server_->DisplayName();
+    }
     display_ = ::XOpenDisplay(name_.c_str());
     if (display_ == nullptr) throw std::runtime_error("cannot open display " + name_);
     ::XSetErrorHandler(&IgnoreErrors);
@@ -107,8 +112,15 @@ void Desktop::TearDown() {
   display_ = nullptr;
   windowManager_.reset();
   server_.reset();
+  outputs_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
+}
+
+void Desktop::ShowMonitors(int count) {
+  if (!outputs_) throw std::runtime_error("a desktop of one monitor");
+  outputs_->Show(count);
+  Sync();
 }
 
 void Desktop::Sync() {

@@ -1,6 +1,7 @@
 // A private X display for the Wine tests: Xvfb with openbox, a plain green
 // desktop, and what a test needs to look at it and act on it: finding
-// windows, reading pixels, moving the pointer and pressing buttons.
+// windows, reading pixels, moving the pointer and pressing buttons. Or, for
+// two monitors, Xorg's dummy outputs (outputs_server.h) in place of Xvfb.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -14,6 +15,7 @@
 #include "tests/fixture/child.h"
 #include "tests/fixture/xtest_pointer.h"
 #include "tests/fixture/xvfb.h"
+#include "tests/wine/outputs_server.h"
 
 namespace tobbelin::test::wine {
 
@@ -44,15 +46,19 @@ class Desktop {
   static constexpr int kHeight = 1080;
   static constexpr std::uint32_t kDesktopColour = 0x00FF00;
 
-  // Raises std::runtime_error when the display or the window manager does
-  // not come up.
-  Desktop();
+  // One monitor of kWidth x kHeight, or two side by side that together are
+  // as large, the left one primary. Raises std::runtime_error when the
+  // display or the window manager does not come up.
+  explicit Desktop(int monitors = 1);
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
   // ":N", for DISPLAY.
   const std::string& name() const { return name_; }
+  // On a desktop of two monitors: the first `count` of them on, the others
+  // off, as a monitor plugged in or unplugged is.
+  void ShowMonitors(int count);
 
   // An ordinary window of one colour, managed by the window manager, mapped
   // and given the focus before this returns.
@@ -89,6 +95,7 @@ class Desktop {
 
   std::filesystem::path folder_;  // the server's and the window manager's logs
   std::unique_ptr<Xvfb> server_;
+  std::unique_ptr<OutputsServer> outputs_;  // in place of server_, for two monitors
   std::unique_ptr<Child> windowManager_;
   std::string name_;
   ::Display* display_ = nullptr;

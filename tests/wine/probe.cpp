@@ -12,13 +12,21 @@
 //                           (UTF-8, one a line) and presses its OK button
 //   probe hold <file> <ms>  keeps the file open for <ms>, letting others read
 //                           it but not replace it, as a virus scanner may
+//   probe monitors          prints the monitors as Windows has them, one a
+//                           line: "x,y WxH"
+//   probe detach <n>        takes monitor n (\\.\DISPLAYn) away through
+//                           Windows' display settings, as Settings > Display
+//                           does; Windows then tells every window
+//                           (WM_DISPLAYCHANGE)
 // Exit code 0 when done, 2 when no window of that class (no such message
-// box) exists, 3 when the mutex cannot be made.
+// box) exists, 3 when the mutex cannot be made, 4 when the display settings
+// refuse the change.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -110,6 +118,31 @@ int Hold(const char* file, DWORD ms) {
   return 0;
 }
 
+BOOL CALLBACK PrintMonitor(HMONITOR /*monitor*/, HDC /*dc*/, LPRECT area, LPARAM /*unused*/) {
+  std::printf("%ld,%ld %ldx%ld\n", area->left, area->top, area->right - area->left,
+              area->bottom - area->top);
+  return TRUE;
+}
+
+int Monitors() {
+  if (::EnumDisplayMonitors(nullptr, nullptr, &PrintMonitor, 0) == 0) return 1;
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Detach(const char* number) {
+  const std::string name = std::string("\\\\.\\DISPLAY") + number;
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  // No size: the monitor leaves the desktop.
+  mode.dmFields = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT;
+  if (::ChangeDisplaySettingsExA(name.c_str(), &mode, nullptr, CDS_UPDATEREGISTRY | CDS_NORESET,
+                                 nullptr) != DISP_CHANGE_SUCCESSFUL ||
+      ::ChangeDisplaySettingsExA(nullptr, nullptr, nullptr, 0, nullptr) != DISP_CHANGE_SUCCESSFUL) {
+    return 4;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +150,8 @@ int main(int argc, char** argv) {
     return LockOut(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
   }
   if (argc == 3 && std::strcmp(argv[1], "dialog") == 0) return Dialog(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "monitors") == 0) return Monitors();
+  if (argc == 3 && std::strcmp(argv[1], "detach") == 0) return Detach(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "hold") == 0) {
     return Hold(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
   }
@@ -126,7 +161,9 @@ int main(int argc, char** argv) {
                    "       probe dpichange <window class> <dpi>\n"
                    "       probe lockout <mutex name> <milliseconds>\n"
                    "       probe dialog <title>\n"
-                   "       probe hold <file> <milliseconds>\n",
+                   "       probe hold <file> <milliseconds>\n"
+                   "       probe monitors\n"
+                   "       probe detach <monitor number>\n",
                    stderr));
     return 1;
   }

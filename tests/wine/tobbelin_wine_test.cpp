@@ -50,10 +50,12 @@ struct Run {
   Desktop desktop;
   WineSession wine;
   std::string probe;
-  Run(const std::string& exe, std::string probeExe)
-      : wine(exe, desktop.name()), probe(std::move(probeExe)) {}
+  Run(int monitors, const std::string& exe, std::string probeExe)
+      : desktop(monitors), wine(exe, desktop.name()), probe(std::move(probeExe)) {}
 };
 Run* run = nullptr;
+// The run's desktop: one monitor, or two (--monitors=2, for MonitorsTest).
+int monitors = 1;
 
 // What the run needs and does not find; empty when everything is there.
 std::string Missing(const char* exe, const char* probe) {
@@ -66,6 +68,9 @@ std::string Missing(const char* exe, const char* probe) {
   }
   if (!OnPath("wine") || !OnPath("Xvfb") || !OnPath("openbox")) {
     return "wine, Xvfb or openbox is missing: run scripts/setup-debian.sh";
+  }
+  if (monitors == 2 && !OutputsServer::Available()) {
+    return "two monitors need Xorg's dummy driver, run as root: run scripts/setup-debian.sh";
   }
   return {};
 }
@@ -83,7 +88,7 @@ class WineEnvironment : public testing::Environment {
     try {
       // Missing() said both are there.
       // NOLINTNEXTLINE(cppcoreguidelines-owning-memory,clang-analyzer-cplusplus.StringChecker)
-      run = new Run(exe, probe);  // lives for the run
+      run = new Run(monitors, exe, probe);  // lives for the run
     } catch (const std::exception& e) {
       FAIL() << "the desktop or Wine did not start: " << e.what();
     }
@@ -403,6 +408,25 @@ TEST_F(WineTest, DraggedHeadComesBackWhereItWasLeft) {
   EXPECT_EQ(back.y, moved.y);
   EXPECT_EQ(DoubleClickToEnd(back, *program), 0);
   EXPECT_EQ(FileText(folder / "tobbelin.ini"), stored);
+}
+
+// A place saved where no monitor shows the head (on a larger screen, or on
+// a monitor since taken away): it comes up where a first start puts it, and
+// the settings file stays as it was until a double-click stores the new place.
+TEST_F(WineTest, ASavedPlaceOffTheScreenComesUpWhereAFirstStartDoes) {
+  const auto folder = run->wine.NewFolder("off-screen");
+  const auto ini = folder / "tobbelin.ini";
+  const std::string saved = SettingsText(0, 45000);
+  std::ofstream(ini, std::ios::binary) << saved;
+  Child& program = Start(folder);
+  const auto head = WaitForHead();
+  ASSERT_TRUE(head);
+  const Rect at = desktop().Geometry(*head);
+  EXPECT_EQ(at.x, 822);
+  EXPECT_EQ(at.y, 0);
+  EXPECT_EQ(FileText(ini), saved);
+  EXPECT_EQ(DoubleClickToEnd(at, program), 0);
+  EXPECT_EQ(FileText(ini), SettingsText(0, 822 * kTwipsPerPixel));
 }
 
 // The screen's dots per inch for the programs Wine starts from now on, as
@@ -828,6 +852,110 @@ TEST_F(WineTest, TenStartsAtOnceGiveOneWindow) {
   EXPECT_EQ(DoubleClickToEnd(desktop().Geometry(*head), **running), 0);
 }
 
+// Two monitors side by side, 960 x 1080 each, the left one primary: Xorg's
+// dummy outputs, which Wine reads as monitors (a run of its own,
+// --monitors=2). Xvfb's monitors set with xrandr are one to Wine.
+class MonitorsTest : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    ShowMonitors(2);
+  }
+  // The first `count` monitors on, once Windows has them so: Wine takes a
+  // change of the X server's outputs in a while after it is made.
+  void ShowMonitors(int count) {
+    desktop().ShowMonitors(count);
+    const std::string want = count == 2 ? "0,0 960x1080\n960,0 960x1080\n" : "0,0 960x1080\n";
+    const auto output = run->wine.root() / "monitors.txt";
+    std::string seen;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          std::filesystem::remove(output);
+          run->wine.RunTool({run->probe, "monitors"}, output);
+          seen = FileText(output);
+          // A Windows program's text output ends its lines in CR LF.
+          seen.erase(std::remove(seen.begin(), seen.end(), '\r'), seen.end());
+          return seen == want;
+        },
+        milliseconds(10000)))
+        << "Windows has the monitors as " << seen;
+  }
+  // On the right monitor, and where a first start puts the head on the
+  // left one alone: (7200 - 2077) / 15 = 341.5 -> 342.
+  static constexpr Point kOnTheRight{1200, 300};
+  static constexpr Point kFirstStart{342, 0};
+};
+
+TEST_F(MonitorsTest, ASavedPlaceComesBackOnItsMonitorAndWithoutItWhereAFirstStartDoes) {
+  const auto folder = run->wine.NewFolder("right-monitor");
+  const auto ini = folder / "tobbelin.ini";
+  const std::string saved =
+      SettingsText(kOnTheRight.y * kTwipsPerPixel, kOnTheRight.x * kTwipsPerPixel);
+  std::ofstream(ini, std::ios::binary) << saved;
+  Child* program = &Start(folder);
+  auto head = WaitForHead();
+  ASSERT_TRUE(head);
+  Rect at = desktop().Geometry(*head);
+  EXPECT_EQ(at.x, kOnTheRight.x);
+  EXPECT_EQ(at.y, kOnTheRight.y);
+  EXPECT_EQ(DoubleClickToEnd(at, *program), 0);
+  EXPECT_EQ(FileText(ini), saved);
+
+  ShowMonitors(1);
+  program = &Start(folder);
+  head = WaitForHead();
+  ASSERT_TRUE(head);
+  at = desktop().Geometry(*head);
+  EXPECT_EQ(at.x, kFirstStart.x);
+  EXPECT_EQ(at.y, kFirstStart.y);
+  EXPECT_EQ(FileText(ini), saved);
+  EXPECT_EQ(DoubleClickToEnd(at, *program), 0);
+  EXPECT_EQ(FileText(ini), SettingsText(0, kFirstStart.x * kTwipsPerPixel));
+}
+
+// The monitor under the head taken away through Windows' display settings
+// (Windows tells every window, WM_DISPLAYCHANGE): the head comes onto the
+// other one, against its right edge at the same height, and goes on there.
+TEST_F(MonitorsTest, TheMonitorUnderTheHeadTakenAwayLeavesItOnTheOther) {
+  const auto folder = run->wine.NewFolder("taken-away");
+  const auto ini = folder / "tobbelin.ini";
+  std::ofstream(ini, std::ios::binary)
+      << SettingsText(kOnTheRight.y * kTwipsPerPixel, kOnTheRight.x * kTwipsPerPixel);
+  Child* program = &Start(folder);
+  auto head = WaitForHead();
+  ASSERT_TRUE(head);
+  ASSERT_EQ(desktop().Geometry(*head).x, kOnTheRight.x);
+
+  ASSERT_EQ(run->wine.RunTool({run->probe, "detach", "2"}, run->wine.root() / "detach.log"), 0);
+  const Rect want{OutputsServer::kOutputWidth - picture_.width(), kOnTheRight.y, picture_.width(),
+                  picture_.height()};
+  Rect moved;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        moved = desktop().Geometry(*head);
+        return moved.x == want.x && moved.y == want.y;
+      },
+      milliseconds(5000)))
+      << "at (" << moved.x << ", " << moved.y << ")";
+  // Its eyes follow the pointer from where it is now.
+  desktop().MovePointer(10, want.y + kEyeY);
+  EXPECT_TRUE(EyesLook(want, -1));
+  desktop().MovePointer(OutputsServer::kOutputWidth - 5, want.y + kEyeY);
+  EXPECT_TRUE(EyesLook(want, 1));
+
+  EXPECT_EQ(DoubleClickToEnd(want, *program), 0);
+  const std::string stored = SettingsText(want.y * kTwipsPerPixel, want.x * kTwipsPerPixel);
+  EXPECT_EQ(FileText(ini), stored);
+  program = &Start(folder);
+  head = WaitForHead();
+  ASSERT_TRUE(head);
+  const Rect back = desktop().Geometry(*head);
+  EXPECT_EQ(back.x, want.x);
+  EXPECT_EQ(back.y, want.y);
+  EXPECT_EQ(DoubleClickToEnd(back, *program), 0);
+  EXPECT_EQ(FileText(ini), stored);
+}
+
 // The installer, used silently as an administrator's script would: where it
 // puts the program and its shortcuts, the program started from its Start-menu
 // entry storing its position beside itself, and the uninstaller.
@@ -998,6 +1126,9 @@ TEST_F(InstallerTest, InstallingOverOrUninstallingARunningCopyClosesItFirst) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--monitors=2") tobbelin::test::wine::monitors = 2;
+  }
   testing::AddGlobalTestEnvironment(new tobbelin::test::wine::WineEnvironment);
   const int failed = RUN_ALL_TESTS();
   // A run that skipped tests, or all of them at set-up, and failed none tells

@@ -1,10 +1,12 @@
 // Monitors changed while the head runs (one added beside the primary, the
 // primary moved to another, one taken away, the screen made smaller): the
-// head stays where it is on the screen, its eyes follow the pointer on every
-// monitor, also left of and above the primary one (negative coordinates),
-// and a double-click stores its place from the primary monitor as it is
-// now, so the next start puts it back there. A first start after the change
-// comes up on the new primary.
+// head stays where it is on the screen while a monitor still shows enough of
+// it to take hold of it, and otherwise comes onto the nearest monitor that
+// remains (one unplugged under it, the screen made smaller than its place).
+// Its eyes follow the pointer on every monitor, also left of and above the
+// primary one (negative coordinates), and a double-click stores its place
+// from the primary monitor as it is now, so the next start puts it back
+// there. A first start after the change comes up on the new primary.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,15 +24,21 @@
 namespace tobbelin::test::x11 {
 namespace {
 
+// Where the head stands on the screen before the change, root coordinates.
+constexpr platform::POINT kPlace{1000, 500};
+
 struct MonitorChange {
   const char* name;
   std::vector<MonitorLayout> before;  // empty: the screen is one monitor
-  std::vector<MonitorLayout> after;
-  platform::POINT firstStart;  // where a first start puts the head afterwards
-  // The screen's size at the start and, instead of new monitors, a new size
-  // (none: it keeps its size).
+  std::vector<MonitorLayout> after;   // empty: the monitors stay
+  platform::POINT firstStart;         // where a first start puts the head afterwards
+  // The screen's size at the start and, after the monitors change, a new
+  // size (none: it keeps its size), as unplugging a monitor makes it.
   platform::SIZE screen{1920, 1080};
   std::optional<platform::SIZE> resized{};
+  platform::POINT place = kPlace;
+  // Where it stands after the change: none, where it stood.
+  std::optional<platform::POINT> brought{};
 };
 
 void PrintTo(const MonitorChange& change, std::ostream* out) {
@@ -48,54 +56,57 @@ std::string Twips(int pixels) {
   return std::to_string(pixels * 15);
 }
 
-// Where the head stands on the screen throughout, root coordinates.
-constexpr platform::POINT kPlace{1000, 500};
-
 class MonitorChangeTest : public ::testing::TestWithParam<MonitorChange> {};
 
-TEST_P(MonitorChangeTest, TheHeadStaysWhereItIsAndItsEyesFollowThePointerEverywhere) {
+TEST_P(MonitorChangeTest, TheHeadStaysWithinReachAndItsEyesFollowThePointerEverywhere) {
   const MonitorChange& change = GetParam();
+  const platform::POINT place = change.place;
+  const platform::POINT target = change.brought.value_or(place);
   Desktop desktop({change.screen.cx, change.screen.cy, change.before});
   Companion companion(desktop.ClientEnvironment());
   const platform::POINT origin = PrimaryCorner(change.before);
-  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=" + Twips(kPlace.y - origin.y) +
-                          "\r\nLeft=" + Twips(kPlace.x - origin.x) + "\r\n");
+  companion.WriteSettings("[Ferrowind Tobbelin]\r\nTop=" + Twips(place.y - origin.y) +
+                          "\r\nLeft=" + Twips(place.x - origin.x) + "\r\n");
   Child& run = companion.Start();
   const WindowId window = WaitForWindow(desktop, companion);
   ASSERT_NE(window, 0u);
-  ASSERT_TRUE(WaitUntil([&] { return desktop.Position(window).x == kPlace.x; }));
+  ASSERT_TRUE(WaitUntil([&] { return desktop.Position(window).x == place.x; }));
 
-  if (change.resized) {
-    desktop.ResizeScreen(change.resized->cx, change.resized->cy);
-  } else {
-    desktop.ChangeMonitors(change.after);
-  }
+  if (!change.after.empty()) desktop.ChangeMonitors(change.after);
+  if (change.resized) desktop.ResizeScreen(change.resized->cx, change.resized->cy);
   desktop.SyncWindowManager();
   // openbox keeps a window on the monitor of the same number, and moves it
-  // when the primary one (the first) moves: the head goes back.
+  // when the primary one (the first) moves: the head goes back, or, where
+  // no monitor shows enough of it any more, onto the nearest one.
   platform::POINT stands{};
   EXPECT_TRUE(WaitUntil([&] {
     stands = desktop.Position(window);
-    return stands.x == kPlace.x && stands.y == kPlace.y;
-  })) << "moved to "
+    return stands.x == target.x && stands.y == target.y;
+  })) << "stands at "
       << stands.x << "," << stands.y;
+  // And stays there once the window manager has done what it does.
+  desktop.WaitUntilQuiet();
+  stands = desktop.Position(window);
+  EXPECT_TRUE(stands.x == target.x && stands.y == target.y)
+      << "then went to " << stands.x << "," << stands.y;
 
   // The pointer far left (on the left monitor, where there is one), far
-  // right, and above the head.
+  // right where the screen reaches beyond the head, and above the head.
   struct Pointer {
     platform::POINT at;
     Offset direction;
   };
-  for (const Pointer& pointer :
-       {Pointer{{20, kPlace.y + 68}, {-1, 0}}, Pointer{{1900, kPlace.y + 68}, {1, 0}},
-        Pointer{{kPlace.x + 137, 10}, {0, -1}}}) {
+  const int width = change.resized ? change.resized->cx : change.screen.cx;
+  std::vector<Pointer> pointers = {{{20, target.y + 68}, {-1, 0}}, {{target.x + 137, 10}, {0, -1}}};
+  if (width - 20 > target.x + 377) pointers.push_back({{width - 20, target.y + 68}, {1, 0}});
+  for (const Pointer& pointer : pointers) {
     desktop.MovePointer(pointer.at.x, pointer.at.y);
     for (const platform::POINT centre : {watcher::kLeftEyeCentre, watcher::kRightEyeCentre}) {
       Offset seen{};
       const Offset want = pointer.direction;
       EXPECT_TRUE(WaitUntil(
           [&] {
-            seen = PupilOffset(desktop, {kPlace.x + centre.x, kPlace.y + centre.y});
+            seen = PupilOffset(desktop, {stands.x + centre.x, stands.y + centre.y});
             const double along = seen.x * want.x + seen.y * want.y;
             const double across = seen.x * want.y - seen.y * want.x;
             return along > 2.5 && along < 4.5 && std::abs(across) < 1.5;
@@ -107,19 +118,19 @@ TEST_P(MonitorChangeTest, TheHeadStaysWhereItIsAndItsEyesFollowThePointerEverywh
   }
 
   // Stored from the primary monitor as it is now; the next start puts it back.
-  desktop.MovePointer(kPlace.x + 94, kPlace.y + 100);
+  desktop.MovePointer(stands.x + 94, stands.y + 100);
   desktop.DoubleClick();
   ASSERT_EQ(run.WaitExit(kEndsWithin), 0);
   const platform::POINT now = PrimaryCorner(change.after);
   EXPECT_EQ(companion.Settings().value_or("(no file)"),
-            "[Ferrowind Tobbelin]\r\nTop=" + Twips(kPlace.y - now.y) +
-                "\r\nLeft=" + Twips(kPlace.x - now.x) + "\r\n");
+            "[Ferrowind Tobbelin]\r\nTop=" + Twips(stands.y - now.y) +
+                "\r\nLeft=" + Twips(stands.x - now.x) + "\r\n");
   Child& again = companion.Start();
   const WindowId back = WaitForWindow(desktop, companion);
   ASSERT_NE(back, 0u);
   EXPECT_TRUE(WaitUntil([&] {
     const platform::POINT at = desktop.Position(back);
-    return at.x == kPlace.x && at.y == kPlace.y;
+    return at.x == stands.x && at.y == stands.y;
   })) << "the next start put it at "
       << desktop.Position(back).x << "," << desktop.Position(back).y;
   again.Stop();
@@ -159,7 +170,25 @@ INSTANTIATE_TEST_SUITE_P(
                       {{0, 0, 1920, 400, false}, {0, 400, 1280, 680, true}},
                       {502, 400}},
         MonitorChange{
-            "the_screen_made_smaller", {}, {}, {822, 0}, {2560, 1440}, platform::SIZE{1920, 1080}}),
+            "the_screen_made_smaller", {}, {}, {822, 0}, {2560, 1440}, platform::SIZE{1920, 1080}},
+        // The right one unplugged from under the head: the screen shrinks to
+        // the left one, and the head comes against its right edge.
+        MonitorChange{"the_monitor_under_it_unplugged",
+                      {{0, 0, 960, 1080, true}, {960, 0, 960, 1080, false}},
+                      {{0, 0, 960, 1080, true}},
+                      {342, 0},
+                      {1920, 1080},
+                      platform::SIZE{960, 1080},
+                      kPlace,
+                      platform::POINT{960 - 277, 500}},
+        MonitorChange{"the_screen_made_smaller_than_its_place",
+                      {},
+                      {},
+                      {822, 0},
+                      {2560, 1440},
+                      platform::SIZE{1920, 1080},
+                      {2200, 1100},
+                      platform::POINT{1920 - 277, 1080 - 220}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

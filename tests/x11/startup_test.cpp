@@ -45,6 +45,10 @@ TEST_P(PlacementTest, TheWindowComesUpThere) {
     EXPECT_EQ(desktop.PixelAt(at.x, at.y), kDesktopColour);
   }
   EXPECT_NE(desktop.PixelAt(at.x + 94, at.y + 68), kDesktopColour);
+  // Wherever it came up, the file is as it was.
+  if (p.settings != nullptr) {
+    EXPECT_EQ(companion.Settings().value_or("(no file)"), p.settings);
+  }
 }
 
 // One 1920 x 1080 screen; or split at x = 960 with the primary monitor on
@@ -57,6 +61,10 @@ std::vector<MonitorLayout> PrimaryRight() {
 }
 std::vector<MonitorLayout> PrimaryBelow() {
   return {{0, 0, 1920, 400, false}, {0, 400, 1280, 680, true}};
+}
+// The left half of the screen alone shows anything.
+std::vector<MonitorLayout> LeftAlone() {
+  return {{0, 0, 960, 1080, true}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +88,23 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"saved_above_the_primary_monitor",
                   PrimaryBelow(),
                   "[Ferrowind Tobbelin]\r\nTop=-3000\r\nLeft=3000\r\n",
-                  {200, 200}}),
+                  {200, 200}},
+        // Half of it over the right edge: a user can still take hold of it.
+        Placement{"saved_half_over_the_right_edge",
+                  One(),
+                  "[Ferrowind Tobbelin]\r\nTop=4500\r\nLeft=26730\r\n",
+                  {1920 - 138, 300}},
+        // Where no monitor shows enough of it, it comes up where a first
+        // start puts it: saved on a larger screen, or on a monitor since
+        // taken away.
+        Placement{"saved_off_a_1920_pixel_screen",
+                  One(),
+                  "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=45000\r\n",
+                  {822, 0}},
+        Placement{"saved_on_a_right_monitor_no_longer_there",
+                  LeftAlone(),
+                  "[Ferrowind Tobbelin]\r\nTop=4500\r\nLeft=18000\r\n",
+                  {342, 0}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A server without RandR, as some remote and embedded ones are: the program
