@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a headless GNOME Shell (Wayland, with XWayland) until it is killed.
-#   run-gnome.sh FOLDER [--monitor WxH]... [--enable UUID]
+#   run-gnome.sh FOLDER [--monitor WxH]... [--enable UUID]...
 # FOLDER receives the session's home, runtime folder and log. Once the shell
 # is up, FOLDER/env holds what a client needs, NAME=value a line: DISPLAY,
 # XAUTHORITY, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR.
@@ -19,11 +19,11 @@ shift
 folder=$1
 shift
 monitors=()
-enable=""
+enable=""  # the enabled extensions, as a GVariant list's inside
 while [ $# -gt 0 ]; do
   case $1 in
     --monitor) monitors+=(--virtual-monitor "$2"); shift 2 ;;
-    --enable) enable=$2; shift 2 ;;
+    --enable) enable="${enable:+$enable, }'$2'"; shift 2 ;;
     *) echo "run-gnome.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -54,7 +54,7 @@ cat > "$folder/session.sh" <<EOS
 #!/usr/bin/env bash
 set -e
 gsettings set org.gnome.shell disable-user-extensions false
-gsettings set org.gnome.shell enabled-extensions "[${enable:+'$enable'}]"
+gsettings set org.gnome.shell enabled-extensions "[$enable]"
 gsettings set org.gnome.desktop.interface enable-animations false
 # GNOME 48 run as root greets with a banner at the top ("Logged in as a
 # privileged user") over whatever lies there.

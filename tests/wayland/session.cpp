@@ -35,7 +35,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kExtension = "pointer@tobbelin.invalid";
+// The extension's two forms: each Shell runs the one made for it.
+constexpr const char* kExtensions[] = {"pointer@tobbelin.invalid",
+                                       "pointer-gnome43@tobbelin.invalid"};
 constexpr std::uint32_t kLeftButton = 0x110;    // BTN_LEFT of the Linux input codes
 constexpr std::uint32_t kShiftKeysym = 0xffe1;  // XK_Shift_L
 
@@ -250,13 +252,13 @@ struct Session::KwinInput {
 
 // --- start and end ---
 
-Session::Session(const SessionOptions& options)
+Session::Session(const SessionOptions& options, const std::optional<std::string>& share)
     : name_(options.name),
       compositor_(options.compositor),
       folder_(FreshFolder("session")),
       x_(std::make_unique<X>()) {
   try {
-    Start(options);
+    Start(options, share.value_or(TOBBELIN_BUILD_SHARE));
   } catch (...) {
     Stop();
     throw;
@@ -267,7 +269,7 @@ Session::~Session() {
   Stop();
 }
 
-void Session::Start(const SessionOptions& options) {
+void Session::Start(const SessionOptions& options, const std::string& share) {
   monitors_ = options.monitors;
   for (const Monitor& m : options.monitors) {
     width_ += m.width;
@@ -280,7 +282,9 @@ void Session::Start(const SessionOptions& options) {
       argv.insert(argv.end(),
                   {"--monitor", std::to_string(m.width) + "x" + std::to_string(m.height)});
     }
-    if (options.extensionEnabled) argv.insert(argv.end(), {"--enable", kExtension});
+    for (const char* uuid : kExtensions) {
+      if (options.extensionEnabled) argv.insert(argv.end(), {"--enable", uuid});
+    }
   } else {
     // KWin's virtual outputs all have the same size.
     const std::string script = TOBBELIN_WAYLAND_SCRIPTS "/run-kwin.sh";
@@ -292,13 +296,13 @@ void Session::Start(const SessionOptions& options) {
             std::to_string(options.monitors[0].width) + "x" +
                 std::to_string(options.monitors[0].height)};
   }
-  Launch(argv);
+  Launch(argv, share);
   if (compositor_ == Compositor::Kwin && KwinCompositing() == "qpainter") {
     // Without OpenGL (KWin 6 without a DRM render node) KWin takes no
     // screenshots: its outputs are shown on an X server of their own instead.
     EndSessionProcesses();
     argv.insert(argv.end(), {"--backend", "x11-windowed"});
-    Launch(argv);
+    Launch(argv, share);
     ArrangeOutputWindows();
   }
 
@@ -325,19 +329,19 @@ void Session::Start(const SessionOptions& options) {
   }
 }
 
-void Session::Launch(const std::vector<std::string>& argv) {
+void Session::Launch(const std::vector<std::string>& argv, const std::string& share) {
   // The session ends with this pipe: when the test goes, even killed, the
   // scripts' watchers see it close.
   int lifeline[2];
   if (::pipe2(lifeline, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  session_ =
-      Child(ChildOptions{argv,
-                         {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-                          // The extension, as installed, from the build tree.
-                          "XDG_DATA_DIRS=" TOBBELIN_BUILD_SHARE ":/usr/local/share:/usr/share"},
-                         folder_.string(),
-                         (folder_ / "run.log").string(),
-                         lifeline[0]});
+  session_ = Child(ChildOptions{
+      argv,
+      {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+       // The extension, as installed for every user.
+       "XDG_DATA_DIRS=" + (share.empty() ? "" : share + ":") + "/usr/local/share:/usr/share"},
+      folder_.string(),
+      (folder_ / "run.log").string(),
+      lifeline[0]});
   ::close(lifeline[0]);
   lifeline_ = lifeline[1];
   if (!WaitUntil([&] { return std::filesystem::exists(folder_ / "env") || !session_.Running(); },
@@ -820,8 +824,10 @@ std::vector<std::string> Session::NamesOf(pid_t pid) {
 }
 
 void Session::SetExtensionEnabled(bool enabled) {
-  MustCall(bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions",
-           enabled ? "EnableExtension" : "DisableExtension", "s", kExtension);
+  for (const char* uuid : kExtensions) {
+    MustCall(bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions",
+             enabled ? "EnableExtension" : "DisableExtension", "s", uuid);
+  }
 }
 
 }  // namespace tobbelin::test::wayland

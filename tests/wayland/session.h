@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,8 +47,7 @@ struct SessionOptions {
   std::string name;
   Compositor compositor = Compositor::Gnome;
   std::vector<Monitor> monitors = {{1920, 1080}};
-  // GNOME: the extension is installed (from the build tree) in any case;
-  // this enables it from the start.
+  // GNOME: enables the extension from the start.
   bool extensionEnabled = false;
 };
 
@@ -55,7 +55,12 @@ inline constexpr platform::Colour kNativeColour = platform::Rgb(255, 0, 255);
 
 class Session {
  public:
-  explicit Session(const SessionOptions& options);
+  // `share`, for GNOME: the folder before /usr/local/share and /usr/share in
+  // the Shell's XDG_DATA_DIRS, where it finds extensions installed for every
+  // user; none: the build tree's share/ (the extension as installed); empty:
+  // no such folder.
+  explicit Session(const SessionOptions& options,
+                   const std::optional<std::string>& share = std::nullopt);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -111,9 +116,9 @@ class Session {
  private:
   struct X;
   struct KwinInput;
-  void Start(const SessionOptions& options);
+  void Start(const SessionOptions& options, const std::string& share);
   // Starts the session's script and waits for its environment.
-  void Launch(const std::vector<std::string>& argv);
+  void Launch(const std::vector<std::string>& argv, const std::string& share);
   // KWin's compositing as it says: "gl2", "qpainter", ...
   std::string KwinCompositing();
   // KWin's outputs on an X server of their own: their windows side by side.

@@ -1,0 +1,41 @@
+// What the program takes from a compositor's helper: the positions it pushes,
+// checked before anything is done with them, and when to ask a helper that
+// refused to watch again. Pure: the bus client feeds it what comes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "platform/base/win_types.h"
+
+namespace platform::x11 {
+
+// A pushed position as X root coordinates, or none when it cannot be one:
+// X's coordinates are 16-bit, so a pushed number outside that range, or not a
+// number at all (NaN, infinity), is refused before it is converted or added
+// to anything. Fractions round half to even.
+std::optional<POINT> PushedPosition(std::int32_t x, std::int32_t y);
+std::optional<POINT> PushedPosition(double x, double y);
+
+// A helper refuses to watch until it knows the program's window: asked again
+// after a short pause that doubles with each refusal, up to a few seconds.
+class WatchRetry {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr Clock::duration kFirstPause = std::chrono::milliseconds(250);
+  static constexpr Clock::duration kLongestPause = std::chrono::seconds(4);
+
+  void Refused(Clock::time_point now);
+  // Whether to ask now; once it says so, it waits for the next refusal.
+  bool Due(Clock::time_point now);
+  // Watching, or the helper gone: nothing to ask again, and the next
+  // refusal starts from the first pause.
+  void Reset();
+
+ private:
+  std::optional<Clock::time_point> askAt_;
+  Clock::duration pause_ = kFirstPause;
+};
+
+}  // namespace platform::x11
