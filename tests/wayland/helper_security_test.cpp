@@ -1,0 +1,219 @@
+// Only Tobbelin hears where the pointer is, and only its helper tells it:
+// another client of the session bus gets no position from the GNOME
+// extension, under its name or the Shell's; the program takes no push from
+// anyone but the helper it registered with, refuses numbers that are no
+// position, and keeps its tick under a flood of messages.
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "tests/fixture/companion.h"
+#include "tests/fixture/wait.h"
+#include "tests/wayland/bus.h"
+#include "tests/wayland/eyes.h"
+#include "tests/wayland/session.h"
+
+namespace tobbelin::test::wayland {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kHelperName = "invalid.tobbelin.Pointer";
+constexpr const char* kPath = "/invalid/tobbelin/Pointer";
+constexpr const char* kHelperInterface = "invalid.tobbelin.Pointer";
+constexpr const char* kSinkInterface = "invalid.tobbelin.PointerSink";
+
+// The head at (500, 300): its eyes level at y = 368.
+constexpr platform::POINT kCorner{500, 300};
+constexpr platform::POINT kLeft{100, 368};
+constexpr platform::POINT kRight{1200, 368};
+
+// A connection of the test's own to the session's bus.
+class Client {
+ public:
+  explicit Client(Session& session) : bus_(OpenBus(session.Get("DBUS_SESSION_BUS_ADDRESS"))) {}
+  ~Client() { CloseBus(bus_); }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  sd_bus* bus() const { return bus_; }
+
+  // The error's name, or "" when the call succeeded.
+  template <class... Arguments>
+  std::string Call(const std::string& destination, const char* interface, const char* member,
+                   const char* types, Arguments... arguments) {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const int r = sd_bus_call_method(bus_, destination.c_str(), kPath, interface, member, &error,
+                                     &reply, types, arguments...);
+    std::string name = r >= 0 ? "" : (error.name != nullptr ? error.name : "failed");
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    return name;
+  }
+
+  // Handles what comes for `span`.
+  void Serve(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+      if (sd_bus_process(bus_, nullptr) > 0) continue;
+      sd_bus_wait(bus_, 10'000);
+    }
+  }
+
+ private:
+  sd_bus* bus_;
+};
+
+// Counts the Update calls that reach `client` at kPath.
+struct SinkCount {
+  int updates = 0;
+  static int On(sd_bus_message* call, void* self, sd_bus_error* /*error*/) {
+    if (sd_bus_message_is_method_call(call, kSinkInterface, "Update") <= 0) return 0;
+    ++static_cast<SinkCount*>(self)->updates;
+    return sd_bus_reply_method_return(call, "b", 1);
+  }
+};
+
+std::string ProgramName(Session& session, pid_t pid) {
+  std::vector<std::string> names;
+  WaitUntil([&] { return !(names = session.NamesOf(pid)).empty(); }, 5s);
+  return names.empty() ? "" : names.front();
+}
+
+TEST(GnomeHelperTest, AnotherClientGetsNoPositionUnderTheHelpersNameOrTheShells) {
+  Session session({"gnome-other-client",
+                   Compositor::Gnome,
+                   {{1280, 800}},
+                   /*extensionEnabled=*/true});
+  session.OpenNativeWindow(kLeft.x, kLeft.y);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(kCorner.x, kCorner.y);
+  Child& run = companion.Start();
+  ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
+  ASSERT_TRUE(WaitUntil([&] { return session.NameHasOwner(kHelperName); }, 5s));
+
+  Client other(session);
+  SinkCount sink;
+  sd_bus_add_object(other.bus(), nullptr, kPath, SinkCount::On, &sink);
+  EXPECT_EQ(other.Call(kHelperName, kHelperInterface, "Watch", ""),
+            "org.freedesktop.DBus.Error.AccessDenied");
+  for (const char* name : {kHelperName, "org.gnome.Shell", "org.gnome.Mutter.IdleMonitor"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(other.Call(name, kHelperInterface, "Get", ""), "");
+    if (std::string(name) != kHelperName) {
+      EXPECT_NE(other.Call(name, kHelperInterface, "Watch", ""), "");
+    }
+  }
+  // The pointer moves; the program is told, the other client never.
+  for (const platform::POINT at : {kLeft, kRight, kLeft}) {
+    session.MovePointer(at.x, at.y);
+    other.Serve(300ms);
+  }
+  EXPECT_EQ(PupilsTurned(session, kCorner, {-1, 0}, "program-told"), "");
+  other.Serve(500ms);
+  EXPECT_EQ(sink.updates, 0);
+  EXPECT_TRUE(run.Running()) << companion.Output();
+}
+
+// A helper of the test's own in the extension's place: the program trusts
+// the owner of its name, and what that owner pushes is checked all the same.
+class FakeHelper : public Client {
+ public:
+  explicit FakeHelper(Session& session) : Client(session) {
+    sd_bus_add_object(bus(), nullptr, kPath, OnWatch, this);
+    if (sd_bus_request_name(bus(), kHelperName, 0) < 0)
+      throw std::runtime_error("cannot own the helper's name");
+  }
+  const std::string& watcher() const { return watcher_; }
+
+ private:
+  static int OnWatch(sd_bus_message* call, void* self, sd_bus_error* /*error*/) {
+    if (sd_bus_message_is_method_call(call, kHelperInterface, "Watch") <= 0) return 0;
+    static_cast<FakeHelper*>(self)->watcher_ = sd_bus_message_get_sender(call);
+    return sd_bus_reply_method_return(call, "");
+  }
+  std::string watcher_;
+};
+
+TEST(GnomeHelperTest, PushesFromAnyoneButTheHelperAndNumbersThatAreNoPositionChangeNothing) {
+  Session session({"gnome-pushes", Compositor::Gnome, {{1280, 800}}});
+  FakeHelper helper(session);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(kCorner.x, kCorner.y);
+  Child& run = companion.Start();
+  ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
+  const std::string program = ProgramName(session, run.pid());
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        helper.Serve(50ms);
+        return helper.watcher() == program;
+      },
+      5s))
+      << "watcher " << helper.watcher() << ", program " << program;
+  // The pointer rests right of the head; the helper says left.
+  session.MovePointer(kRight.x, kRight.y);
+  ASSERT_EQ(helper.Call(program, kSinkInterface, "Update", "ii", kLeft.x, kLeft.y), "");
+  ASSERT_EQ(PupilsTurned(session, kCorner, {-1, 0}, "helper-left"), "");
+
+  Client other(session);
+  EXPECT_EQ(other.Call(program, kSinkInterface, "Update", "ii", kRight.x, kRight.y),
+            "org.freedesktop.DBus.Error.AccessDenied");
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  EXPECT_NE(helper.Call(program, kSinkInterface, "Update", "dd", kNaN, 368.0), "");
+  EXPECT_NE(helper.Call(program, kSinkInterface, "Update", "dd", 1e300, 368.0), "");
+  EXPECT_NE(helper.Call(program, kSinkInterface, "Update", "dd", -1e300, 368.0), "");
+  EXPECT_NE(helper.Call(program, kSinkInterface, "Update", "ii", kMax, 368), "");
+  EXPECT_NE(helper.Call(program, kSinkInterface, "Update", "ii", kMin, 368), "");
+  std::this_thread::sleep_for(300ms);  // ticks that would draw what was taken
+  EXPECT_EQ(PupilsTurned(session, kCorner, {-1, 0}, "unchanged"), "");
+
+  // A flood from another client that piles up while the program is
+  // stopped, behind a push of the helper's: the program answers that push
+  // at its next tick, which must not wait until the whole flood is read.
+  ASSERT_EQ(::kill(run.pid(), SIGSTOP), 0);
+  bool answered = false;
+  sd_bus_call_method_async(
+      helper.bus(), nullptr, program.c_str(), kPath, kSinkInterface, "Update",
+      [](sd_bus_message* /*reply*/, void* done, sd_bus_error* /*error*/) {
+        *static_cast<bool*>(done) = true;
+        return 0;
+      },
+      &answered, "ii", kRight.x, kRight.y);
+  sd_bus_flush(helper.bus());
+  for (int i = 0; i < 10'000; ++i) {
+    sd_bus_message* call = nullptr;
+    sd_bus_message_new_method_call(other.bus(), &call, program.c_str(), kPath, kSinkInterface,
+                                   "Update");
+    sd_bus_message_append(call, "ii", kLeft.x, kLeft.y);
+    sd_bus_send(other.bus(), call, nullptr);  // each refused: a reply to write
+    sd_bus_message_unref(call);
+  }
+  sd_bus_flush(other.bus());
+  std::this_thread::sleep_for(200ms);  // for the bus to pass them on
+  ASSERT_EQ(::kill(run.pid(), SIGCONT), 0);
+  const auto start = std::chrono::steady_clock::now();
+  while (!answered && std::chrono::steady_clock::now() - start < 5s) helper.Serve(1ms);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  EXPECT_TRUE(answered);
+  // Its tick was due while it was stopped: it comes after a bounded part of
+  // the flood. (Here the whole flood, read at once, took 11-59 ms: the bus
+  // delivers no faster than the program reads.)
+  EXPECT_LT(took.count(), 70) << "the push was answered " << took.count() << " ms after the start";
+  EXPECT_EQ(PupilsTurned(session, kCorner, {1, 0}, "flood-right"), "");
+  EXPECT_TRUE(run.Running()) << companion.Output();
+}
+
+}  // namespace
+}  // namespace tobbelin::test::wayland
