@@ -149,21 +149,30 @@ void CompositorPointer::Flush() {
 
 // --- the event loop ---
 
-pollfd CompositorPointer::PollEntry(int& timeoutMs) const {
+pollfd CompositorPointer::PollEntry(int& timeoutMs,
+                                    std::optional<Clock::time_point> nextTick) const {
   if (connection_ == nullptr) return {-1, 0, 0};
-  if (moreToRead_) timeoutMs = 0;
+  const auto lower = [&](int wait) {
+    if (timeoutMs < 0 || wait < timeoutMs) timeoutMs = std::max(wait, 0);
+  };
+  if (moreToRead_) lower(0);
+  if (push_ != nullptr && nextTick && answeredBefore_ != *nextTick) {
+    lower(static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(*nextTick - kAnswerLead - Clock::now())
+            .count()));
+  }
   std::uint64_t deadline = 0;
   if (bus_.get_timeout(connection_, &deadline) >= 0 && deadline != UINT64_MAX) {
     const std::uint64_t now = MonotonicMicroseconds();
-    const auto wait = static_cast<int>(deadline <= now ? 0 : (deadline - now + 999) / 1000);
-    if (timeoutMs < 0 || wait < timeoutMs) timeoutMs = wait;
+    lower(static_cast<int>(deadline <= now ? 0 : (deadline - now + 999) / 1000));
   }
   const int events = bus_.get_events(connection_);
   return {bus_.get_fd(connection_), static_cast<short>(events < 0 ? POLLIN : events), 0};
 }
 
-void CompositorPointer::Dispatch(short revents) {
+void CompositorPointer::Dispatch(short revents, std::optional<Clock::time_point> nextTick) {
   if (connection_ == nullptr) return;
+  AnswerPushBefore(nextTick);
   if (revents == 0 && !moreToRead_) {
     std::uint64_t deadline = 0;
     if (bus_.get_timeout(connection_, &deadline) < 0 || deadline > MonotonicMicroseconds()) return;
@@ -183,7 +192,6 @@ void CompositorPointer::Dispatch(short revents) {
 std::optional<POINT> CompositorPointer::Position() {
   if (connection_ == nullptr) return std::nullopt;
   const auto now = Clock::now();
-  AnswerPush();
   if (!gnomeOwner_.empty() && !gnomePushes_ && watchRetry_.Due(now)) WatchGnome();
   CheckKwinScript(now);
   guide_.Tick(now, !gnomeOwner_.empty());
@@ -346,10 +354,21 @@ bool CompositorPointer::OnCall(sd_bus_message* message) {
   }
   pushed_ = at;
   RemoveScriptFile();  // it runs: KWin has read it
-  // Answered at the next tick: the helper sends no more until then.
+  // Answered shortly before the next tick: the helper sends no more until
+  // then, and what it sends then is fresh at that tick.
   AnswerPush();
   push_ = bus.message_ref(message);
   return true;
+}
+
+void CompositorPointer::AnswerPushBefore(std::optional<Clock::time_point> nextTick) {
+  // Once before each tick: a push that comes after that waits for the next.
+  if (push_ == nullptr ||
+      (nextTick && (Clock::now() < *nextTick - kAnswerLead || answeredBefore_ == *nextTick))) {
+    return;
+  }
+  AnswerPush();
+  if (nextTick) answeredBefore_ = *nextTick;
 }
 
 void CompositorPointer::AnswerPush() {

@@ -529,6 +529,14 @@ void Session::MovePointer(int x, int y) {
   GnomeRelativeMove(x - (width_ - 1), y - (height_ - 1));
 }
 
+void Session::MovePointerFrom(int fromX, int fromY, int x, int y) {
+  if (compositor_ == Compositor::Kwin) {
+    kwinInput_->Move(x, y);
+    return;
+  }
+  GnomeRelativeMove(x - fromX, y - fromY);
+}
+
 void Session::Button(bool down) {
   if (compositor_ == Compositor::Kwin) {
     kwinInput_->Button(down);

@@ -76,6 +76,9 @@ class Session {
 
   // --- input, in the compositor's coordinates ---
   void MovePointer(int x, int y);
+  // One motion to (x, y) from (fromX, fromY), where the pointer is: the
+  // compositor sees a single move, as from a mouse.
+  void MovePointerFrom(int fromX, int fromY, int x, int y);
   // Two left presses of 40 ms, 80 ms apart, where the pointer is.
   void DoubleClick();
 
