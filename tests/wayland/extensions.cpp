@@ -2,6 +2,10 @@
 
 #include <systemd/sd-bus.h>
 
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -66,62 +70,43 @@ std::string EnabledExtensions(Session& session) {
   return FileText(out);
 }
 
-NotificationServer::NotificationServer(Session& session)
-    : bus_(OpenBus(session.Get("DBUS_SESSION_BUS_ADDRESS"))) {
-  sd_bus_add_object(bus_, &object_, "/org/freedesktop/Notifications", OnNotify, this);
-  // GNOME Shell 48 has a server of its own; this one takes its place.
-  if (sd_bus_request_name(bus_, "org.freedesktop.Notifications", SD_BUS_NAME_REPLACE_EXISTING) <
-      0) {
-    CloseBus(bus_);
-    throw std::runtime_error("org.freedesktop.Notifications has an owner that stays");
-  }
-}
-
-NotificationServer::~NotificationServer() {
-  sd_bus_slot_unref(object_);
-  CloseBus(bus_);
-}
-
-int NotificationServer::OnNotify(sd_bus_message* call, void* self, sd_bus_error* /*error*/) {
-  auto* server = static_cast<NotificationServer*>(self);
-  if (sd_bus_message_is_method_call(call, "org.freedesktop.Notifications", "Notify") <= 0) {
-    return 0;
-  }
-  const char* app = nullptr;
-  std::uint32_t replaces = 0;
-  const char* icon = nullptr;
-  const char* summary = nullptr;
-  const char* body = nullptr;
-  char** actions = nullptr;
-  Shown shown{static_cast<std::uint32_t>(server->shown_.size() + 1), "", "", {}};
-  if (sd_bus_message_read(call, "susss", &app, &replaces, &icon, &summary, &body) >= 0 &&
-      sd_bus_message_read_strv(call, &actions) >= 0) {
-    shown.summary = summary;
-    shown.body = body;
-    for (char** a = actions; a != nullptr && *a != nullptr; ++a) {
-      shown.actions.emplace_back(*a);
-      free(*a);  // NOLINT: sd-bus hands out malloc'ed strings
+void NotificationServer::Read() {
+  // One JSON object a line, as notifications.py writes it: read with the
+  // few patterns it needs (its texts hold no quotes or escapes).
+  shown_.clear();
+  std::istringstream lines(FileText(session_.folder() / "notifications"));
+  const std::regex field("\"(id|summary|body|actions)\": (\\d+|\"[^\"]*\"|\\[[^\\]]*\\])");
+  const std::regex text("\"([^\"]*)\"");
+  for (std::string line; std::getline(lines, line);) {
+    Shown shown{};
+    for (std::sregex_iterator m(line.begin(), line.end(), field), end; m != end; ++m) {
+      const std::string key = (*m)[1];
+      const std::string value = (*m)[2];
+      if (key == "id") {
+        shown.id = static_cast<std::uint32_t>(std::stoul(value));
+      } else if (key == "actions") {
+        for (std::sregex_iterator t(value.begin(), value.end(), text); t != end; ++t) {
+          shown.actions.push_back((*t)[1]);
+        }
+      } else {
+        (key == "summary" ? shown.summary : shown.body) = value.substr(1, value.size() - 2);
+      }
     }
-    free(actions);  // NOLINT
+    shown_.push_back(shown);
   }
-  server->shown_.push_back(shown);
-  return sd_bus_reply_method_return(call, "u", shown.id);
 }
 
 void NotificationServer::Serve(std::chrono::milliseconds span, std::size_t count) {
   const auto end = std::chrono::steady_clock::now() + span;
-  while (shown_.size() < count && std::chrono::steady_clock::now() < end) {
-    if (sd_bus_process(bus_, nullptr) > 0) continue;
-    sd_bus_wait(bus_, 10'000);
+  for (Read(); shown_.size() < count && std::chrono::steady_clock::now() < end; Read()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
 void NotificationServer::Invoke(std::uint32_t id, const std::string& key) {
-  sd_bus_emit_signal(bus_, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                     "ActionInvoked", "us", id, key.c_str());
-  sd_bus_emit_signal(bus_, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                     "NotificationClosed", "uu", id, 2u);
-  sd_bus_flush(bus_);
+  std::ofstream(session_.folder() / "invoke") << id << " " << key << "\n";
+  const pid_t server = std::stoi(FileText(session_.folder() / "notifications.pid"));
+  if (::kill(server, SIGUSR1) != 0) throw std::runtime_error("no notification server");
 }
 
 }  // namespace tobbelin::test::wayland

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <sys/types.h>
-#include <systemd/sd-bus.h>
 
 #include <chrono>
 #include <cstdint>
@@ -36,9 +35,8 @@ inline const char* OtherForm(int major) {
 // The Shell's enabled-extensions setting, as gsettings prints it.
 std::string EnabledExtensions(Session& session);
 
-// org.freedesktop.Notifications on the session's bus, on a connection of its
-// own: keeps what Notify was given, and invokes an action as a user's click
-// on it would.
+// The session's notification server, the tests' own (notifications.py,
+// started before the Shell): what it was given, and a user's click.
 class NotificationServer {
  public:
   struct Shown {
@@ -48,22 +46,16 @@ class NotificationServer {
     std::vector<std::string> actions;  // key, label, key, label, ...
   };
 
-  explicit NotificationServer(Session& session);
-  ~NotificationServer();
-  NotificationServer(const NotificationServer&) = delete;
-  NotificationServer& operator=(const NotificationServer&) = delete;
-
-  // Handles calls for `span`, or until `count` notifications were shown.
+  explicit NotificationServer(Session& session) : session_(session) {}
+  // Waits `span` at most for `count` notifications to have been shown.
   void Serve(std::chrono::milliseconds span, std::size_t count = SIZE_MAX);
   const std::vector<Shown>& shown() const { return shown_; }
   // The user clicks the action `key` of the notification `id`; it closes.
   void Invoke(std::uint32_t id, const std::string& key);
 
  private:
-  static int OnNotify(sd_bus_message* call, void* self, sd_bus_error* error);
-
-  sd_bus* bus_ = nullptr;
-  sd_bus_slot* object_ = nullptr;
+  void Read();
+  Session& session_;
   std::vector<Shown> shown_;
 };
 

@@ -60,6 +60,9 @@ gsettings set org.gnome.desktop.interface enable-animations false
 # privileged user") over whatever lies there.
 gsettings set org.gnome.desktop.notifications show-banners false
 echo "\$DBUS_SESSION_BUS_ADDRESS" > "$folder/bus"
+# The tests' own notification server, before the Shell can take the name.
+python3 "$(dirname "$0")/notifications.py" "$folder" &
+for _ in \$(seq 250); do [ -s "$folder/notifications.pid" ] && break; sleep 0.02; done
 exec gnome-shell --headless --wayland ${monitors[*]}
 EOS
 chmod +x "$folder/session.sh"
