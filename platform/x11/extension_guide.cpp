@@ -286,8 +286,13 @@ void ExtensionGuide::Enable() {
                            nullptr, nullptr, "ssv", kExtensions, "UserExtensionsEnabled", "b", 1);
   }
   // Both forms: the one this Shell runs, and the other for the GNOME the
-  // system may be upgraded to; each Shell leaves the one it cannot run.
-  for (const char* uuid : {kExtensionUuid, kOlderExtensionUuid}) {
+  // system may be upgraded to; each Shell leaves the one it cannot run. The
+  // one it runs goes last: GNOME Shell 48 loads an extension twice, and then
+  // cannot turn it off, when its list changes again while it loads it.
+  const char* own = ExtensionFor(shellMajor_);
+  const char* other =
+      own == std::string_view(kExtensionUuid) ? kOlderExtensionUuid : kExtensionUuid;
+  for (const char* uuid : {other, own}) {
     bus_.call_method_async(connection_, nullptr, kShellName, kShellPath, kExtensions,
                            "EnableExtension", nullptr, nullptr, "s", uuid);
   }

@@ -832,7 +832,19 @@ std::vector<std::string> Session::NamesOf(pid_t pid) {
 }
 
 void Session::SetExtensionEnabled(bool enabled) {
-  for (const char* uuid : kExtensions) {
+  // The form this Shell runs last, as the program does: GNOME Shell 48 loads
+  // an extension twice when the list changes again while it loads it.
+  sd_bus_message* reply = nullptr;
+  const char* version = nullptr;
+  if (sd_bus_get_property(bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions",
+                          "ShellVersion", nullptr, &reply, "s") < 0 ||
+      sd_bus_message_read(reply, "s", &version) < 0) {
+    sd_bus_message_unref(reply);
+    throw std::runtime_error("GNOME Shell tells no version");
+  }
+  const bool newer = std::atoi(version) >= 45;
+  sd_bus_message_unref(reply);
+  for (const char* uuid : {kExtensions[newer ? 1 : 0], kExtensions[newer ? 0 : 1]}) {
     MustCall(bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions",
              enabled ? "EnableExtension" : "DisableExtension", "s", uuid);
   }
