@@ -15,12 +15,15 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/fixture/companion.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/bus.h"
+#include "tests/wayland/bus_relay.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
+#include "watcher/eye_maths.h"
 
 namespace tobbelin::test::wayland {
 namespace {
@@ -177,10 +180,55 @@ TEST(GnomeHelperTest, PushesFromAnyoneButTheHelperAndNumbersThatAreNoPositionCha
   EXPECT_NE(helper.Call(program, kSinkInterface, "Update", "ii", kMin, 368), "");
   std::this_thread::sleep_for(300ms);  // ticks that would draw what was taken
   EXPECT_EQ(PupilsTurned(session, kCorner, {-1, 0}, "unchanged"), "");
+  EXPECT_TRUE(run.Running()) << companion.Output();
+}
 
-  // A flood from another client that piles up while the program is
-  // stopped, behind a push of the helper's: the program answers that push
-  // at its next tick, which must not wait until the whole flood is read.
+// Both eyes as the program last drew them.
+std::vector<unsigned long> Eyes(Session& session, WindowId window) {
+  std::vector<unsigned long> pixels;
+  for (const platform::POINT eye : {watcher::kLeftEyeCentre, watcher::kRightEyeCentre}) {
+    const std::vector<unsigned long> part = session.X11Pixels(window, eye, 17);
+    pixels.insert(pixels.end(), part.begin(), part.end());
+  }
+  return pixels;
+}
+
+// Messages from another client pile up while the program is stopped,
+// behind a push of the helper's, all of them readable at once when it goes
+// on: through a relay that holds them (the bus daemon hands on a few hundred
+// at a time, as fast as the program reads). The tick due meanwhile comes
+// after a bounded part of them, and draws the push. Read all at once, as
+// before the bound, 40,000 held it back 72-143 ms here (10,000: 22 ms, under
+// a tick), against 0-9 ms with the bound.
+TEST(GnomeHelperTest, AFloodOfMessagesHoldsBackNoTick) {
+  constexpr int kFlood = 40'000;
+  Session session({"gnome-flood", Compositor::Gnome, {{1280, 800}}});
+  FakeHelper helper(session);
+  BusRelay relay(session.folder() / "relay", session.Get("DBUS_SESSION_BUS_ADDRESS"));
+  std::vector<std::string> environment;
+  for (const std::string& entry : session.ClientEnvironment()) {
+    environment.push_back(entry.starts_with("DBUS_SESSION_BUS_ADDRESS=")
+                              ? "DBUS_SESSION_BUS_ADDRESS=" + relay.Address()
+                              : entry);
+  }
+  Companion companion(environment, /*withBus=*/true);
+  companion.PlaceAt(kCorner.x, kCorner.y);
+  Child& run = companion.Start();
+  const WindowId window = session.WaitForX11Client("tobbelin");
+  ASSERT_NE(window, 0u) << companion.Output();
+  // Through the relay the bus knows the program by the test's process: its
+  // name is the one that asked to watch.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        helper.Serve(50ms);
+        return !helper.watcher().empty();
+      },
+      5s));
+  const std::string program = helper.watcher();
+  session.MovePointer(kRight.x, kRight.y);
+  ASSERT_EQ(helper.Call(program, kSinkInterface, "Update", "ii", kLeft.x, kLeft.y), "");
+  ASSERT_EQ(PupilsTurned(session, kCorner, {-1, 0}, "before-flood"), "");
+
   ASSERT_EQ(::kill(run.pid(), SIGSTOP), 0);
   bool answered = false;
   sd_bus_call_method_async(
@@ -191,7 +239,8 @@ TEST(GnomeHelperTest, PushesFromAnyoneButTheHelperAndNumbersThatAreNoPositionCha
       },
       &answered, "ii", kRight.x, kRight.y);
   sd_bus_flush(helper.bus());
-  for (int i = 0; i < 10'000; ++i) {
+  Client other(session);
+  for (int i = 0; i < kFlood; ++i) {
     sd_bus_message* call = nullptr;
     sd_bus_message_new_method_call(other.bus(), &call, program.c_str(), kPath, kSinkInterface,
                                    "Update");
@@ -199,19 +248,29 @@ TEST(GnomeHelperTest, PushesFromAnyoneButTheHelperAndNumbersThatAreNoPositionCha
     sd_bus_send(other.bus(), call, nullptr);  // each refused: a reply to write
     sd_bus_message_unref(call);
   }
-  sd_bus_flush(other.bus());
-  std::this_thread::sleep_for(200ms);  // for the bus to pass them on
+  // The bus handles a client's messages in order: once it answers this,
+  // it has passed the flood on.
+  ASSERT_EQ(other.Call("org.freedesktop.DBus", "org.freedesktop.DBus.Peer", "Ping", ""), "");
+  std::this_thread::sleep_for(300ms);  // for the relay to hand it on
+
+  const std::vector<unsigned long> before = Eyes(session, window);
+  ASSERT_FALSE(before.empty());
   ASSERT_EQ(::kill(run.pid(), SIGCONT), 0);
   const auto start = std::chrono::steady_clock::now();
+  auto took = 5000ms;
+  while (std::chrono::steady_clock::now() - start < 5s) {
+    if (Eyes(session, window) != before) {
+      took = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      break;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  // Half a tick: the tick was due before the program went on.
+  EXPECT_LT(took.count(), 35) << "the eyes turned " << took.count() << " ms after it went on";
   while (!answered && std::chrono::steady_clock::now() - start < 5s) helper.Serve(1ms);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
   EXPECT_TRUE(answered);
-  // Its tick was due while it was stopped: it comes after a bounded part of
-  // the flood. (Here the whole flood, read at once, took 11-59 ms: the bus
-  // delivers no faster than the program reads.)
-  EXPECT_LT(took.count(), 70) << "the push was answered " << took.count() << " ms after the start";
-  EXPECT_EQ(PupilsTurned(session, kCorner, {1, 0}, "flood-right"), "");
+  EXPECT_EQ(PupilsTurned(session, kCorner, {1, 0}, "after-flood"), "");
   EXPECT_TRUE(run.Running()) << companion.Output();
 }
 

@@ -763,6 +763,19 @@ platform::POINT Session::X11Position(WindowId window) {
   return {x, y};
 }
 
+std::vector<unsigned long> Session::X11Pixels(WindowId window, platform::POINT centre, int size) {
+  XImage* image =
+      XGetImage(x_->display, window, centre.x - size / 2, centre.y - size / 2,
+                static_cast<unsigned>(size), static_cast<unsigned>(size), AllPlanes, ZPixmap);
+  std::vector<unsigned long> pixels;
+  if (image == nullptr) return pixels;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) pixels.push_back(XGetPixel(image, x, y));
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
 platform::POINT Session::X11Pointer() {
   Window root = 0;
   Window child = 0;

@@ -104,6 +104,10 @@ class Session {
   platform::POINT X11Position(WindowId window);
   // Where XQueryPointer says the pointer is.
   platform::POINT X11Pointer();
+  // The pixel values of the X11 window `window` in the `size` x `size`
+  // square centred at `centre` of it, as X has them now: at once, where a
+  // screenshot takes a while. Empty when X gives none.
+  std::vector<unsigned long> X11Pixels(WindowId window, platform::POINT centre, int size);
   // Makes the monitor at `index` (from the left) X11's primary one: GNOME's
   // own primary (mutter gives XWayland that one), KWin's through RandR.
   void SetX11Primary(int index);
