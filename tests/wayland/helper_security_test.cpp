@@ -1,8 +1,9 @@
 // Only Tobbelin hears where the pointer is, and only its helper tells it:
 // another client of the session bus gets no position from the GNOME
 // extension, under its name or the Shell's; the program takes no push from
-// anyone but the helper it registered with, refuses numbers that are no
-// position, and keeps its tick under a flood of messages.
+// anyone but the helper it registered with (the extension's connection,
+// KWin's), refuses numbers that are no position, and keeps its tick under a
+// flood of messages.
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <thread>
@@ -180,6 +182,68 @@ TEST(GnomeHelperTest, PushesFromAnyoneButTheHelperAndNumbersThatAreNoPositionCha
   EXPECT_NE(helper.Call(program, kSinkInterface, "Update", "ii", kMin, 368), "");
   std::this_thread::sleep_for(300ms);  // ticks that would draw what was taken
   EXPECT_EQ(PupilsTurned(session, kCorner, {-1, 0}, "unchanged"), "");
+  EXPECT_TRUE(run.Running()) << companion.Output();
+}
+
+pid_t OwnerPid(Session& session, const char* name) {
+  sd_bus_message* reply = nullptr;
+  std::uint32_t pid = 0;
+  if (sd_bus_call_method(session.Bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", "GetConnectionUnixProcessID", nullptr, &reply, "s",
+                         name) >= 0) {
+    sd_bus_message_read(reply, "u", &pid);
+  }
+  sd_bus_message_unref(reply);
+  return static_cast<pid_t>(pid);
+}
+
+// The file the program wrote for KWin to load the script from; empty when
+// there is none (yet, or no longer: removed once the script runs).
+std::filesystem::path ScriptFile(const Companion& companion) {
+  for (const auto& entry : std::filesystem::directory_iterator(companion.RuntimeFolder())) {
+    if (entry.path().extension() == ".js") return entry.path();
+  }
+  return {};
+}
+
+// KWin is asked to load the script from a file, which the program removes
+// once the script runs: a forged Update before then (KWin is stopped here,
+// so it has read nothing yet) is refused and leaves the file, and the
+// script loads from it once KWin goes on.
+TEST(KwinHelperTest, AForgedUpdateBeforeKwinReadTheScriptLeavesItsFile) {
+  Session session({"kwin-forged", Compositor::Kwin, {{1280, 800}}});
+  session.OpenNativeWindow(kLeft.x, kLeft.y);
+  session.MovePointer(kRight.x, kRight.y);
+  const pid_t kwin = OwnerPid(session, "org.kde.KWin");
+  ASSERT_GT(kwin, 0);
+  ASSERT_EQ(::kill(kwin, SIGSTOP), 0);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(kCorner.x, kCorner.y);
+  Child& run = companion.Start();
+  std::filesystem::path file;
+  const bool written = WaitUntil([&] { return !(file = ScriptFile(companion)).empty(); }, 10s);
+  const std::string program = written ? ProgramName(session, run.pid()) : "";
+  std::string refused;
+  if (!program.empty()) {
+    Client other(session);
+    refused = other.Call(program, kSinkInterface, "Update", "ii", kLeft.x, kLeft.y);
+  }
+  const bool stays = written && std::filesystem::exists(file);
+  ASSERT_EQ(::kill(kwin, SIGCONT), 0);
+  ASSERT_TRUE(written) << companion.Output();
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(refused, "org.freedesktop.DBus.Error.AccessDenied");
+  EXPECT_TRUE(stays) << file;
+
+  // KWin reads it now; the script tells where the pointer is: right, not
+  // where the forgery said, then over the native window, where only the
+  // script sees it.
+  ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
+  session.MovePointer(kRight.x, kRight.y + 1);
+  EXPECT_EQ(PupilsTurned(session, kCorner, {1, 0}, "script-right"), "");
+  session.MovePointer(kLeft.x, kLeft.y);
+  EXPECT_EQ(PupilsTurned(session, kCorner, {-1, 0}, "script-native-left"), "");
+  EXPECT_TRUE(WaitUntil([&] { return ScriptFile(companion).empty(); }, 5s)) << "read, then removed";
   EXPECT_TRUE(run.Running()) << companion.Output();
 }
 
