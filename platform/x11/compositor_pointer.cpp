@@ -156,10 +156,12 @@ pollfd CompositorPointer::PollEntry(int& timeoutMs,
     if (timeoutMs < 0 || wait < timeoutMs) timeoutMs = std::max(wait, 0);
   };
   if (moreToRead_) lower(0);
-  if (push_ != nullptr && nextTick && answeredBefore_ != *nextTick) {
-    lower(static_cast<int>(
-        std::chrono::ceil<std::chrono::milliseconds>(*nextTick - kAnswerLead - Clock::now())
-            .count()));
+  if (push_ != nullptr) {
+    const Clock::time_point at = pace_.AnswerAt(nextTick);
+    const Clock::time_point now = Clock::now();
+    lower(at <= now
+              ? 0
+              : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(at - now).count()));
   }
   std::uint64_t deadline = 0;
   if (bus_.get_timeout(connection_, &deadline) >= 0 && deadline != UINT64_MAX) {
@@ -172,7 +174,7 @@ pollfd CompositorPointer::PollEntry(int& timeoutMs,
 
 void CompositorPointer::Dispatch(short revents, std::optional<Clock::time_point> nextTick) {
   if (connection_ == nullptr) return;
-  AnswerPushBefore(nextTick);
+  AnswerPushIfDue(nextTick);
   if (revents == 0 && !moreToRead_) {
     std::uint64_t deadline = 0;
     if (bus_.get_timeout(connection_, &deadline) < 0 || deadline > MonotonicMicroseconds()) return;
@@ -186,7 +188,11 @@ void CompositorPointer::Dispatch(short revents, std::optional<Clock::time_point>
   }
   moreToRead_ = handled == kMessagesPerTurn;
   // The bus is gone (its daemon ended, say): back to what X11 sees.
-  if (processed < 0) Close();
+  if (processed < 0) {
+    Close();
+    return;
+  }
+  AnswerPushIfDue(nextTick);  // a push that just came may be answered at once
 }
 
 std::optional<POINT> CompositorPointer::Position() {
@@ -354,21 +360,17 @@ bool CompositorPointer::OnCall(sd_bus_message* message) {
   }
   pushed_ = at;
   RemoveScriptFile();  // it runs: KWin has read it
-  // Answered shortly before the next tick: the helper sends no more until
-  // then, and what it sends then is fresh at that tick.
+  // Answered when its time comes (AnswerPace): the helper sends no more
+  // until then. One that pushed again before that is answered now.
   AnswerPush();
   push_ = bus.message_ref(message);
   return true;
 }
 
-void CompositorPointer::AnswerPushBefore(std::optional<Clock::time_point> nextTick) {
-  // Once before each tick: a push that comes after that waits for the next.
-  if (push_ == nullptr ||
-      (nextTick && (Clock::now() < *nextTick - kAnswerLead || answeredBefore_ == *nextTick))) {
-    return;
-  }
+void CompositorPointer::AnswerPushIfDue(std::optional<Clock::time_point> nextTick) {
+  if (push_ == nullptr || Clock::now() < pace_.AnswerAt(nextTick)) return;
   AnswerPush();
-  if (nextTick) answeredBefore_ = *nextTick;
+  pace_.Answered(nextTick);
 }
 
 void CompositorPointer::AnswerPush() {

@@ -47,18 +47,13 @@ class CompositorPointer {
   CompositorPointer(const CompositorPointer&) = delete;
   CompositorPointer& operator=(const CompositorPointer&) = delete;
 
-  // A helper's push is answered (so that it sends the next) this long before
-  // the next tick: what it sends then is drawn at that tick, a few
-  // milliseconds old, and it sends at most once a tick.
-  static constexpr Clock::duration kAnswerLead = std::chrono::milliseconds(15);
-
   // For the event loop's poll: the bus's socket and what to wait for on it
   // (fd -1 once the bus is gone). Lowers `timeoutMs` (-1 for none) to when
-  // the bus needs attention, or a push is to be answered before `nextTick`.
+  // the bus needs attention, or a push is to be answered (AnswerPace).
   pollfd PollEntry(int& timeoutMs, std::optional<Clock::time_point> nextTick) const;
   // After the poll: handles what came, if `revents` says something did or
-  // the bus's own deadline has passed; answers a push once the next tick is
-  // near.
+  // the bus's own deadline has passed; answers a push when its time has
+  // come.
   void Dispatch(short revents, std::optional<Clock::time_point> nextTick);
   // The pointer in root coordinates as a helper last pushed it; none while
   // no helper pushes.
@@ -87,7 +82,8 @@ class CompositorPointer {
   // unloaded by someone else.
   void CheckKwinScript(Clock::time_point now);
   void AnswerPush();
-  void AnswerPushBefore(std::optional<Clock::time_point> nextTick);
+  // Answers the push held, if its time has come.
+  void AnswerPushIfDue(std::optional<Clock::time_point> nextTick);
   void RemoveScriptFile();
   // Sends what is queued, waiting 200 ms at most.
   void Flush();
@@ -95,10 +91,10 @@ class CompositorPointer {
 
   const SdBusLibrary& bus_;
   sd_bus* connection_;
-  bool moreToRead_ = false;           // the last turn left messages unhandled
-  std::optional<POINT> pushed_;       // the newest position a helper pushed
-  sd_bus_message* push_ = nullptr;    // a helper's last push, not yet answered
-  Clock::time_point answeredBefore_;  // the tick the last answer went out for
+  bool moreToRead_ = false;         // the last turn left messages unhandled
+  std::optional<POINT> pushed_;     // the newest position a helper pushed
+  sd_bus_message* push_ = nullptr;  // a helper's last push, not yet answered
+  AnswerPace pace_;
   // The helpers' unique names on the bus: pushes come only from these.
   std::string gnomeOwner_;    // the extension's connection
   std::string kwinOwner_;     // KWin's, which runs the script

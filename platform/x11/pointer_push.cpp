@@ -31,6 +31,22 @@ std::optional<POINT> PushedPosition(double x, double y) {
                static_cast<std::int32_t>(RoundHalfEven(y))};
 }
 
+AnswerPace::Clock::time_point AnswerPace::AnswerAt(
+    std::optional<Clock::time_point> nextTick) const {
+  if (!nextTick || firstFor_ != nextTick) return Clock::time_point::min();
+  if (secondFor_ != nextTick) return *nextTick - kLead;
+  return *nextTick;  // by then that tick is the last one, and the first is due
+}
+
+void AnswerPace::Answered(std::optional<Clock::time_point> nextTick) {
+  if (!nextTick) return;
+  if (firstFor_ != nextTick) {
+    firstFor_ = nextTick;
+  } else {
+    secondFor_ = nextTick;
+  }
+}
+
 void WatchRetry::Refused(Clock::time_point now) {
   askAt_ = now + pause_;
   pause_ = std::min(pause_ * 2, kLongestPause);

@@ -18,6 +18,29 @@ namespace platform::x11 {
 std::optional<POINT> PushedPosition(std::int32_t x, std::int32_t y);
 std::optional<POINT> PushedPosition(double x, double y);
 
+// When to answer a helper's push. A helper sends the next push only once
+// the last is answered, so the answers set its pace: at most two a tick. The
+// first push after a tick is answered at once, so that the rest of a move of
+// several motions (the first motion pushed, the others waiting for the
+// answer) is told well before the next tick; the next one 15 ms before the
+// next tick, so that what the helper sends then is drawn at that tick, a few
+// milliseconds old. Without a tick to come, at once.
+class AnswerPace {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr Clock::duration kLead = std::chrono::milliseconds(15);
+
+  // When a push held now is to be answered.
+  Clock::time_point AnswerAt(std::optional<Clock::time_point> nextTick) const;
+  // One was answered, the next tick being `nextTick`.
+  void Answered(std::optional<Clock::time_point> nextTick);
+
+ private:
+  // The ticks before which the first and the second answer went out.
+  std::optional<Clock::time_point> firstFor_;
+  std::optional<Clock::time_point> secondFor_;
+};
+
 // A helper refuses to watch until it knows the program's window: asked again
 // after a short pause that doubles with each refusal, up to a few seconds.
 class WatchRetry {

@@ -13,6 +13,7 @@ namespace tobbelin::test {
 namespace {
 
 using platform::POINT;
+using platform::x11::AnswerPace;
 using platform::x11::PushedPosition;
 using platform::x11::WatchRetry;
 using std::chrono::milliseconds;
@@ -97,6 +98,24 @@ TEST(WatchRetryTest, AsksAgainAfterAPauseThatDoublesUpToItsLongestAndStartsAfres
   EXPECT_FALSE(retry.Due(now + WatchRetry::kLongestPause));
   retry.Refused(now);
   EXPECT_TRUE(retry.Due(now + WatchRetry::kFirstPause));
+}
+
+TEST(AnswerPaceTest, TheFirstPushAfterATickAtOnceTheSecondJustBeforeTheNextTickNoMore) {
+  using Clock = AnswerPace::Clock;
+  AnswerPace pace;
+  const Clock::time_point tick1 = Clock::time_point{} + milliseconds(1000);
+  const Clock::time_point tick2 = tick1 + milliseconds(70);
+  EXPECT_EQ(pace.AnswerAt(tick1), Clock::time_point::min());
+  pace.Answered(tick1);
+  EXPECT_EQ(pace.AnswerAt(tick1), tick1 - AnswerPace::kLead);
+  pace.Answered(tick1);
+  // Both used before this tick: the next once it has passed, at once then.
+  EXPECT_EQ(pace.AnswerAt(tick1), tick1);
+  EXPECT_EQ(pace.AnswerAt(tick2), Clock::time_point::min());
+  pace.Answered(tick2);
+  EXPECT_EQ(pace.AnswerAt(tick2), tick2 - AnswerPace::kLead);
+  // No tick to come (no timer runs): every push at once.
+  EXPECT_EQ(pace.AnswerAt(std::nullopt), Clock::time_point::min());
 }
 
 }  // namespace
