@@ -559,6 +559,59 @@ platform::Image Session::Screenshot(const std::string& shot) {
   return x_->outputs != nullptr ? OutputsScreenshot(png) : KwinScreenshot(png);
 }
 
+Session::AreaShot Session::ShootArea(const platform::RECT& area) {
+  AreaShot shot;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  shot.asked = std::chrono::steady_clock::now();
+  if (compositor_ == Compositor::Kwin && x_->outputs == nullptr) {
+    shot.image = KwinCapture(area);
+  } else if (compositor_ == Compositor::Kwin) {
+    XImage* image =
+        XGetImage(x_->outputs, XDefaultRootWindow(x_->outputs), area.left, area.top,
+                  static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) throw std::runtime_error("cannot read KWin's outputs");
+    shot.image = platform::Image(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        shot.image.set(
+            x, y,
+            platform::Rgb(Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+                          Channel(pixel, image->blue_mask)));
+      }
+    }
+    XDestroyImage(image);
+  } else {
+    // The Shell serves its screenshots only to the few programs it knows,
+    // by the bus names they own: this connection takes gnome-screenshot's.
+    if (!screenshotName_ && sd_bus_request_name(bus_, "org.gnome.Screenshot", 0) < 0)
+      throw std::runtime_error("cannot own org.gnome.Screenshot");
+    screenshotName_ = true;
+    shot.png = folder_ / ("area-" + std::to_string(areaShots_++) + ".png");
+    sd_bus_message* reply = nullptr;
+    int done = 0;
+    const int r =
+        sd_bus_call_method(bus_, "org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                           "org.gnome.Shell.Screenshot", "ScreenshotArea", nullptr, &reply,
+                           "iiiibs", area.left, area.top, width, height, 0, shot.png.c_str());
+    if (r >= 0) sd_bus_message_read(reply, "b", &done);
+    sd_bus_message_unref(reply);
+    if (done == 0) throw std::runtime_error("GNOME Shell took no screenshot of the area");
+  }
+  shot.answered = std::chrono::steady_clock::now();
+  return shot;
+}
+
+const platform::Image& Session::ReadArea(AreaShot& shot) {
+  if (!shot.png.empty()) {
+    shot.image = ReadPng(shot.png);
+    std::filesystem::remove(shot.png);
+    shot.png.clear();
+  }
+  return shot.image;
+}
+
 platform::Image Session::GnomeScreenshot(const std::filesystem::path& png) {
   std::filesystem::remove(png);
   std::vector<std::string> environment = environment_;
@@ -594,7 +647,7 @@ platform::Image Session::OutputsScreenshot(const std::filesystem::path& png) {
   return image;
 }
 
-platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
+platform::Image Session::KwinCapture(const std::optional<platform::RECT>& area) {
   // KWin writes the picture into a pipe and says its size in the reply; the
   // pipe is read while the call runs, or a full pipe would stall KWin.
   int pipe[2];
@@ -610,7 +663,13 @@ platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
   sd_bus_message* reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   int r = sd_bus_message_new_method_call(bus_, &call, "org.kde.KWin", "/org/kde/KWin/ScreenShot2",
-                                         "org.kde.KWin.ScreenShot2", "CaptureWorkspace");
+                                         "org.kde.KWin.ScreenShot2",
+                                         area ? "CaptureArea" : "CaptureWorkspace");
+  if (r >= 0 && area) {
+    r = sd_bus_message_append(call, "iiuu", area->left, area->top,
+                              static_cast<std::uint32_t>(area->right - area->left),
+                              static_cast<std::uint32_t>(area->bottom - area->top));
+  }
   if (r >= 0) r = sd_bus_message_append(call, "a{sv}h", 0, pipe[1]);
   ::close(pipe[1]);
   if (r >= 0) r = sd_bus_call(bus_, call, 20'000'000, &error, &reply);
@@ -650,6 +709,11 @@ platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
       image.set(x, y, platform::Rgb(p[2], p[1], p[0]));
     }
   }
+  return image;
+}
+
+platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
+  platform::Image image = KwinCapture(std::nullopt);
   WritePng(image, png);
   return image;
 }

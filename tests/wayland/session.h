@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -87,6 +88,20 @@ class Session {
   // in the screenshots folder beside the test executable, named after the
   // session and `shot`.
   platform::Image Screenshot(const std::string& shot);
+  // The `area` of the desktop as the compositor shows it, taken at once and
+  // kept nowhere: GNOME's own screenshot service, KWin's, or KWin's outputs.
+  // GNOME's is a PNG file the caller reads when it likes (ReadArea): taking
+  // one is quick, reading it is not. `taken`: when the compositor was asked,
+  // and when it answered.
+  struct AreaShot {
+    platform::Image image{0, 0};
+    std::filesystem::path png;  // GNOME's, not read yet
+    std::chrono::steady_clock::time_point asked;
+    std::chrono::steady_clock::time_point answered;
+  };
+  AreaShot ShootArea(const platform::RECT& area);
+  // The shot's picture: read from its file the first time.
+  const platform::Image& ReadArea(AreaShot& shot);
 
   // --- windows ---
   // A maximized native Wayland window in kNativeColour, on the monitor the
@@ -140,6 +155,8 @@ class Session {
   void GnomeRelativeMove(double dx, double dy);
   platform::Image GnomeScreenshot(const std::filesystem::path& png);
   platform::Image KwinScreenshot(const std::filesystem::path& png);
+  // KWin's ScreenShot2: the whole workspace, or `area` of it.
+  platform::Image KwinCapture(const std::optional<platform::RECT>& area);
   platform::Image OutputsScreenshot(const std::filesystem::path& png);
   void Button(bool down);
   // Returns once XWayland sees the pointer move over an X11 window at (x, y).
@@ -157,7 +174,9 @@ class Session {
   sd_bus* bus_ = nullptr;
   std::unique_ptr<X> x_;
   std::unique_ptr<KwinInput> kwinInput_;
-  std::string remoteDesktop_;  // GNOME: the RemoteDesktop session's object path
+  std::string remoteDesktop_;    // GNOME: the RemoteDesktop session's object path
+  bool screenshotName_ = false;  // GNOME: the bus name its screenshot service serves
+  int areaShots_ = 0;
   std::vector<Child> clients_;
 };
 
