@@ -285,6 +285,11 @@ void Session::Start(const SessionOptions& options, const std::string& share) {
     for (const char* uuid : kExtensions) {
       if (options.extensionEnabled) argv.insert(argv.end(), {"--enable", uuid});
     }
+    if (!options.home.empty()) {
+      std::filesystem::copy(options.home, folder_ / "home",
+                            std::filesystem::copy_options::recursive);
+      argv.emplace_back("--user-settings");
+    }
   } else {
     // KWin's virtual outputs all have the same size.
     const std::string script = TOBBELIN_WAYLAND_SCRIPTS "/run-kwin.sh";

@@ -50,6 +50,10 @@ struct SessionOptions {
   std::vector<Monitor> monitors = {{1920, 1080}};
   // GNOME: enables the extension from the start.
   bool extensionEnabled = false;
+  // GNOME: the home of an earlier session (say, before an upgrade) to start
+  // from, its settings as that session left them: the session then sets no
+  // extension settings of its own.
+  std::filesystem::path home{};
 };
 
 inline constexpr platform::Colour kNativeColour = platform::Rgb(255, 0, 255);
