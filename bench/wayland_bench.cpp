@@ -161,12 +161,13 @@ std::vector<Turns> MeasureTurns(Compositor compositor, const std::string& build,
 
 std::string Figures(const Turns& turns) {
   char text[200];
-  std::snprintf(text, sizeof text,
-                "median %3.0f, 90th %3.0f, max %3.0f ms (%zu of %d); in the window: median %3.0f, "
-                "max %3.0f",
-                Percentile(turns.screenMs, 0.5), Percentile(turns.screenMs, 0.9),
-                Percentile(turns.screenMs, 1.0), turns.screenMs.size(), turns.moves,
-                Percentile(turns.windowMs, 0.5), Percentile(turns.windowMs, 1.0));
+  static_cast<void>(std::snprintf(
+      text, sizeof text,
+      "median %3.0f, 90th %3.0f, max %3.0f ms (%zu of %d); in the window: median %3.0f, "
+      "max %3.0f",
+      Percentile(turns.screenMs, 0.5), Percentile(turns.screenMs, 0.9),
+      Percentile(turns.screenMs, 1.0), turns.screenMs.size(), turns.moves,
+      Percentile(turns.windowMs, 0.5), Percentile(turns.windowMs, 1.0)));
   return text;
 }
 
@@ -286,10 +287,10 @@ int main(int argc, char** argv) {
     } else if (arg == "kwin") {
       desks.push_back(Compositor::Kwin);
     } else {
-      std::fprintf(
+      static_cast<void>(std::fprintf(
           stderr,
           "usage: %s [--seconds S] [--pairs P] [--moves N] [--before BUILD] [gnome] [kwin]\n",
-          argv[0]);
+          argv[0]));
       return 2;
     }
   }
