@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/desktop_kit.h"
@@ -81,7 +82,9 @@ std::vector<unsigned long> WindowEyes(Session& session, Window window) {
 
 // Moves between `a` and `b`, each time once the eyes have settled, and at
 // another point of the tick each time (spread over its 70 ms); after each,
-// reads the window and shoots the eyes' area until they change.
+// reads the window and shoots the eyes' area for a while. The eyes have
+// turned when they look as they do at the end: a picture on the way (a
+// position the pointer passed) does not count.
 Turns TurnTimes(Session& session, Window window, const platform::RECT& eyes, platform::POINT a,
                 platform::POINT b, int moves) {
   Turns turns;
@@ -90,24 +93,27 @@ Turns TurnTimes(Session& session, Window window, const platform::RECT& eyes, pla
   for (int i = 0; i < moves; ++i) {
     const platform::POINT to = i % 2 == 0 ? b : a;
     std::this_thread::sleep_for(400ms + std::chrono::milliseconds(i * 37 % 70));
-    Session::AreaShot settled = session.ShootArea(eyes);
-    const platform::Image before = session.ReadArea(settled);
     const std::vector<unsigned long> drawn = WindowEyes(session, window);
     const auto moved = bench::Clock::now();
     session.MovePointer(to.x, to.y);
-    // Shot after shot for a while; read afterwards, which takes longer.
+    // Shot after shot; read afterwards, which takes longer.
+    std::vector<std::pair<bench::Clock::time_point, std::vector<unsigned long>>> reads;
     std::vector<Session::AreaShot> shots;
-    bool inWindow = false;
     while (bench::Clock::now() - moved < 400ms) {
-      if (!inWindow && WindowEyes(session, window) != drawn) {
-        inWindow = true;
-        turns.windowMs.push_back(Ms(bench::Clock::now() - moved));
-      }
+      reads.emplace_back(bench::Clock::now(), WindowEyes(session, window));
       shots.push_back(session.ShootArea(eyes));
     }
+    const std::vector<unsigned long>& last = reads.back().second;
+    for (const auto& [at, pixels] : reads) {
+      if (last != drawn && pixels == last) {
+        turns.windowMs.push_back(Ms(at - moved));
+        break;
+      }
+    }
+    const platform::Image end = session.ReadArea(shots.back());
     for (Session::AreaShot& shot : shots) {
       turns.shotsMs.push_back(Ms(shot.answered - shot.asked));
-      if (session.ReadArea(shot).pixels() != before.pixels()) {
+      if (last != drawn && session.ReadArea(shot).pixels() == end.pixels()) {
         turns.screenMs.push_back(Ms(shot.answered - moved));
         break;
       }
