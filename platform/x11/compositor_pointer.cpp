@@ -11,7 +11,6 @@
 #include <span>
 #include <string_view>
 
-#include "platform/text/convert.h"
 #include "platform/x11/kwin_script.h"
 #include "platform/x11/sd_bus_library.h"
 
@@ -24,7 +23,7 @@ namespace platform::x11 {
 
 namespace {
 
-using Clock = PointerAnswers::Clock;
+using Clock = CompositorPointer::Clock;
 
 // Names under tobbelin.invalid, reversed: a domain no one else can own.
 constexpr const char* kPath = "/invalid/tobbelin/Pointer";
@@ -82,17 +81,20 @@ struct BusCallbacks {
   }
 };
 
-std::unique_ptr<CompositorPointer> CompositorPointer::Connect() {
+std::unique_ptr<CompositorPointer> CompositorPointer::Connect(
+    std::function<void(const std::string&)> say) {
   const SdBusLibrary* bus = LoadSdBus();
   if (bus == nullptr) return nullptr;
   sd_bus* connection = nullptr;
   // Connects without waiting: the greeting goes out with the first messages.
   if (bus->open_user(&connection) < 0) return nullptr;
-  return std::unique_ptr<CompositorPointer>(new CompositorPointer(*bus, connection));
+  return std::unique_ptr<CompositorPointer>(
+      new CompositorPointer(*bus, connection, std::move(say)));
 }
 
-CompositorPointer::CompositorPointer(const SdBusLibrary& bus, sd_bus* connection)
-    : bus_(bus), connection_(connection) {
+CompositorPointer::CompositorPointer(const SdBusLibrary& bus, sd_bus* connection,
+                                     std::function<void(const std::string&)> say)
+    : bus_(bus), connection_(connection), guide_(bus, connection, std::move(say)) {
   bus_.set_method_call_timeout(connection_, kCallTimeoutUs);
   // GNOME: the extension's name, now and whenever it comes or goes.
   const std::string match = std::string("type='signal',sender='") + kDbusName + "',path='" +
@@ -130,7 +132,7 @@ void CompositorPointer::Close() {
   // Pending calls go with the connection; their callbacks never run.
   bus_.close_unref(connection_);
   connection_ = nullptr;
-  answers_.HelperPresent(false);
+  pushed_.reset();
 }
 
 void CompositorPointer::Flush() {
@@ -147,109 +149,126 @@ void CompositorPointer::Flush() {
 
 // --- the event loop ---
 
-pollfd CompositorPointer::PollEntry(int& timeoutMs) const {
+pollfd CompositorPointer::PollEntry(int& timeoutMs,
+                                    std::optional<Clock::time_point> nextTick) const {
   if (connection_ == nullptr) return {-1, 0, 0};
+  const auto lower = [&](int wait) {
+    if (timeoutMs < 0 || wait < timeoutMs) timeoutMs = std::max(wait, 0);
+  };
+  if (moreToRead_) lower(0);
+  if (push_ != nullptr) {
+    const Clock::time_point at = pace_.AnswerAt(nextTick);
+    const Clock::time_point now = Clock::now();
+    lower(at <= now
+              ? 0
+              : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(at - now).count()));
+  }
   std::uint64_t deadline = 0;
   if (bus_.get_timeout(connection_, &deadline) >= 0 && deadline != UINT64_MAX) {
     const std::uint64_t now = MonotonicMicroseconds();
-    const auto wait = static_cast<int>(deadline <= now ? 0 : (deadline - now + 999) / 1000);
-    if (timeoutMs < 0 || wait < timeoutMs) timeoutMs = wait;
+    lower(static_cast<int>(deadline <= now ? 0 : (deadline - now + 999) / 1000));
   }
   const int events = bus_.get_events(connection_);
   return {bus_.get_fd(connection_), static_cast<short>(events < 0 ? POLLIN : events), 0};
 }
 
-void CompositorPointer::Dispatch(short revents) {
+void CompositorPointer::Dispatch(short revents, std::optional<Clock::time_point> nextTick) {
   if (connection_ == nullptr) return;
-  if (revents == 0) {
+  AnswerPushIfDue(nextTick);
+  if (revents == 0 && !moreToRead_) {
     std::uint64_t deadline = 0;
     if (bus_.get_timeout(connection_, &deadline) < 0 || deadline > MonotonicMicroseconds()) return;
   }
+  // A bounded number of messages, however many came: the rest wait for the
+  // next turn of the loop, after the timers and X's events.
   int processed = 0;
-  while ((processed = bus_.process(connection_, nullptr)) > 0) {
+  int handled = 0;
+  while (handled < kMessagesPerTurn && (processed = bus_.process(connection_, nullptr)) > 0) {
+    ++handled;
   }
+  moreToRead_ = handled == kMessagesPerTurn;
   // The bus is gone (its daemon ended, say): back to what X11 sees.
-  if (processed < 0) Close();
+  if (processed < 0) {
+    Close();
+    return;
+  }
+  AnswerPushIfDue(nextTick);  // a push that just came may be answered at once
 }
 
 std::optional<POINT> CompositorPointer::Position() {
   if (connection_ == nullptr) return std::nullopt;
   const auto now = Clock::now();
-  AnswerPush();
-  if (answers_.ShouldAsk(now)) Ask(now);
+  if (!gnomeOwner_.empty() && !gnomePushes_ && watchRetry_.Due(now)) WatchGnome();
   CheckKwinScript(now);
+  guide_.Tick(now, !gnomeOwner_.empty());
   // Both compositors put XWayland's root window on their global coordinate
   // space, same origin and scale: a helper's position is the root position.
-  return answers_.Newest(now);
+  return pushed_;
 }
 
-// --- GNOME: the extension, pushing (an older one asked once a tick) ---
+// --- GNOME: the extension, pushing once asked to watch ---
 
 bool CompositorPointer::OnOwnerChanged(sd_bus_message* message) {
   const char* name = nullptr;
   const char* before = nullptr;
   const char* after = nullptr;
   if (bus_.message_read(message, "sss", &name, &before, &after) < 0) return false;
+  GnomeGone();
   if (after != nullptr && *after != '\0') {
+    gnomeOwner_ = after;
     WatchGnome();
-    return false;
   }
-  answers_.HelperPresent(false);
-  if (gnomePushes_) answers_.PushingHelperGone();
-  gnomePushes_ = false;
   return false;
 }
 
 bool CompositorPointer::OnGnomeOwner(sd_bus_message* reply) {
-  if (bus_.message_is_method_error(reply, nullptr) == 0) WatchGnome();
+  const char* owner = nullptr;
+  if (bus_.message_is_method_error(reply, nullptr) == 0 &&
+      bus_.message_read(reply, "s", &owner) >= 0 && owner != nullptr && gnomeOwner_.empty()) {
+    gnomeOwner_ = owner;
+    WatchGnome();
+  }
   return false;
 }
 
+void CompositorPointer::GnomeGone() {
+  // What it pushed last is no longer where the pointer is.
+  if (gnomePushes_) pushed_.reset();
+  gnomePushes_ = false;
+  gnomeOwner_.clear();
+  watchRetry_.Reset();
+}
+
 void CompositorPointer::WatchGnome() {
-  bus_.call_method_async(connection_, nullptr, kGnomeName, kPath, kGnomeInterface, "Watch",
+  bus_.call_method_async(connection_, nullptr, gnomeOwner_.c_str(), kPath, kGnomeInterface, "Watch",
                          BusCallbacks::To<&CompositorPointer::OnWatching>, this, "");
 }
 
 bool CompositorPointer::OnWatching(sd_bus_message* reply) {
+  // The answer of an extension that has gone since counts for nothing.
+  const char* sender = bus_.message_get_sender(reply);
+  if (sender == nullptr || gnomeOwner_ != sender) return false;
   if (bus_.message_is_method_error(reply, nullptr) == 0) {
-    // Its first push is on its way; nothing is asked from now on.
+    // Its first push is on its way.
     gnomePushes_ = true;
-    answers_.HelperPresent(false);
+    watchRetry_.Reset();
     return false;
   }
-  // An extension from before watching (the shell loads a new one only at
-  // the next login): asked once a tick.
-  answers_.HelperPresent(true);
-  return false;
-}
-
-void CompositorPointer::Ask(PointerAnswers::Clock::time_point now) {
-  const int sent =
-      bus_.call_method_async(connection_, nullptr, kGnomeName, kPath, kGnomeInterface, "Get",
-                             BusCallbacks::To<&CompositorPointer::OnAnswer>, this, "");
-  if (sent < 0) {
-    answers_.Failed(now);
-  } else {
-    answers_.Asked(now);
-  }
-}
-
-bool CompositorPointer::OnAnswer(sd_bus_message* reply) {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  if (bus_.message_is_method_error(reply, nullptr) != 0 ||
-      bus_.message_read(reply, "ii", &x, &y) < 0) {
-    answers_.Failed(Clock::now());
-  } else {
-    answers_.Answered({x, y});
-  }
+  // It watches only for a program whose window the Shell knows, which may
+  // take a moment after the start: asked again a little later.
+  watchRetry_.Refused(Clock::now());
   return false;
 }
 
 // --- KDE: a KWin script of ours, pushing ---
 
 bool CompositorPointer::OnKwinOwner(sd_bus_message* reply) {
-  if (bus_.message_is_method_error(reply, nullptr) == 0) LoadKwinScript();
+  const char* owner = nullptr;
+  if (bus_.message_is_method_error(reply, nullptr) == 0 &&
+      bus_.message_read(reply, "s", &owner) >= 0 && owner != nullptr) {
+    kwinOwner_ = owner;
+    LoadKwinScript();
+  }
   return false;
 }
 
@@ -283,7 +302,7 @@ bool CompositorPointer::OnScriptLoaded(sd_bus_message* reply) {
   return false;
 }
 
-void CompositorPointer::CheckKwinScript(PointerAnswers::Clock::time_point now) {
+void CompositorPointer::CheckKwinScript(Clock::time_point now) {
   if (!scriptLoaded_ || checkingScript_ || now - scriptCheckedAt_ < kScriptCheckPeriod) return;
   scriptCheckedAt_ = now;
   checkingScript_ = bus_.call_method_async(connection_, nullptr, kKwinName, "/Scripting",
@@ -302,7 +321,7 @@ bool CompositorPointer::OnScriptChecked(sd_bus_message* reply) {
   // Gone: what it pushed last is no longer where the pointer is. Load it
   // again; until it pushes, X11 tells.
   scriptLoaded_ = false;
-  answers_.PushingHelperGone();
+  pushed_.reset();
   LoadKwinScript();
   return false;
 }
@@ -310,29 +329,48 @@ bool CompositorPointer::OnScriptChecked(sd_bus_message* reply) {
 bool CompositorPointer::OnCall(sd_bus_message* message) {
   const SdBusLibrary& bus = bus_;
   if (bus.message_is_method_call(message, kSinkInterface, "Update") <= 0) return false;
-  const std::string_view signature = bus.message_get_signature(message, 1);
-  POINT at{};
-  bool read = false;
-  if (signature == "ii") {
-    read = bus.message_read(message, "ii", &at.x, &at.y) >= 0;
-  } else if (signature == "dd") {
-    // A compositor with fractional positions sends them as doubles.
-    double x = 0;
-    double y = 0;
-    read = bus.message_read(message, "dd", &x, &y) >= 0 && std::abs(x) < 1e9 && std::abs(y) < 1e9;
-    at = {static_cast<std::int32_t>(RoundHalfEven(x)), static_cast<std::int32_t>(RoundHalfEven(y))};
-  }
-  if (!read) {
-    bus.reply_method_errorf(message, "org.freedesktop.DBus.Error.InvalidArgs",
-                            "Update takes (ii) or (dd)");
+  // Only from a helper we registered with: the extension we asked to watch,
+  // or KWin, which runs the script we loaded.
+  const char* sender = bus.message_get_sender(message);
+  const bool fromHelper =
+      sender != nullptr && ((!gnomeOwner_.empty() && gnomeOwner_ == sender) ||
+                            (!kwinOwner_.empty() && !scriptName_.empty() && kwinOwner_ == sender));
+  if (!fromHelper) {
+    bus.reply_method_errorf(message, "org.freedesktop.DBus.Error.AccessDenied",
+                            "Update is taken only from the helper that was asked");
     return true;
   }
-  answers_.Pushed(at);
+  // The position comes first, as two ints or, from a compositor with
+  // fractional positions, two doubles; what follows it is left for later.
+  const std::string_view signature = bus.message_get_signature(message, 1);
+  std::optional<POINT> at;
+  if (signature.starts_with("ii")) {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (bus.message_read(message, "ii", &x, &y) >= 0) at = PushedPosition(x, y);
+  } else if (signature.starts_with("dd")) {
+    double x = 0;
+    double y = 0;
+    if (bus.message_read(message, "dd", &x, &y) >= 0) at = PushedPosition(x, y);
+  }
+  if (!at) {
+    bus.reply_method_errorf(message, "org.freedesktop.DBus.Error.InvalidArgs",
+                            "Update takes a position on the screen: (ii) or (dd)");
+    return true;
+  }
+  pushed_ = at;
   RemoveScriptFile();  // it runs: KWin has read it
-  // Answered at the next tick: the script sends no more until then.
+  // Answered when its time comes (AnswerPace): the helper sends no more
+  // until then. One that pushed again before that is answered now.
   AnswerPush();
   push_ = bus.message_ref(message);
   return true;
+}
+
+void CompositorPointer::AnswerPushIfDue(std::optional<Clock::time_point> nextTick) {
+  if (push_ == nullptr || Clock::now() < pace_.AnswerAt(nextTick)) return;
+  AnswerPush();
+  pace_.Answered(nextTick);
 }
 
 void CompositorPointer::AnswerPush() {

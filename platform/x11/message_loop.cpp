@@ -229,11 +229,11 @@ int X11System::RunMessageLoop() {
     }
     int timeout = timers_.MillisUntilNext(now).value_or(-1);
     pollfd wait[3] = {{fd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
-    if (compositor_) wait[1] = compositor_->PollEntry(timeout);
+    if (compositor_) wait[1] = compositor_->PollEntry(timeout, timers_.Next());
     if (endSignals_) wait[2] = {endSignals_->Fd(), POLLIN, 0};
     ::poll(wait, compositor_ ? 3 : 1, timeout);
     if (wait[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
-    if (compositor_) compositor_->Dispatch(wait[1].revents);
+    if (compositor_) compositor_->Dispatch(wait[1].revents, timers_.Next());
     if (wait[2].revents != 0) {
       if (const int signal = endSignals_->Take()) EndBySignal(signal);
     }

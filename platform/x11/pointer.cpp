@@ -31,7 +31,7 @@ void X11System::OpenPointerSources() {
   pointerSourcesOpened_ = true;
   // XWayland sees the pointer only over X11 windows; a helper of the
   // compositor may tell where it is elsewhere.
-  if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect();
+  if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect(Say);
   if (compositor_) endSignals_ = EndSignals::Catch();
   pointerLine_ = PointerLine::Open(XDisplayString(display_));
 }
@@ -42,7 +42,7 @@ void X11System::LookForBusAgain() {
   const auto now = TimerSchedule::Clock::now();
   if (now - busLookedFor_ < kBusLookInterval) return;
   busLookedFor_ = now;
-  if (std::unique_ptr<CompositorPointer> again = CompositorPointer::Connect()) {
+  if (std::unique_ptr<CompositorPointer> again = CompositorPointer::Connect(Say)) {
     compositor_ = std::move(again);
   }
 }

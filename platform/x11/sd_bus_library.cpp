@@ -29,6 +29,11 @@ bool Fill(void* library, SdBusLibrary& f) {
          Find(library, "sd_bus_add_object", f.add_object) &&
          Find(library, "sd_bus_message_is_method_call", f.message_is_method_call) &&
          Find(library, "sd_bus_message_is_method_error", f.message_is_method_error) &&
+         Find(library, "sd_bus_message_is_signal", f.message_is_signal) &&
+         Find(library, "sd_bus_message_get_sender", f.message_get_sender) &&
+         Find(library, "sd_bus_message_enter_container", f.message_enter_container) &&
+         Find(library, "sd_bus_message_exit_container", f.message_exit_container) &&
+         Find(library, "sd_bus_message_skip", f.message_skip) &&
          Find(library, "sd_bus_message_get_signature", f.message_get_signature) &&
          Find(library, "sd_bus_message_read", f.message_read) &&
          Find(library, "sd_bus_message_ref", f.message_ref) &&

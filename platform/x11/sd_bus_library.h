@@ -23,6 +23,11 @@ struct SdBusLibrary {
   decltype(&::sd_bus_add_object) add_object = nullptr;
   decltype(&::sd_bus_message_is_method_call) message_is_method_call = nullptr;
   decltype(&::sd_bus_message_is_method_error) message_is_method_error = nullptr;
+  decltype(&::sd_bus_message_is_signal) message_is_signal = nullptr;
+  decltype(&::sd_bus_message_get_sender) message_get_sender = nullptr;
+  decltype(&::sd_bus_message_enter_container) message_enter_container = nullptr;
+  decltype(&::sd_bus_message_exit_container) message_exit_container = nullptr;
+  decltype(&::sd_bus_message_skip) message_skip = nullptr;
   decltype(&::sd_bus_message_get_signature) message_get_signature = nullptr;
   decltype(&::sd_bus_message_read) message_read = nullptr;
   decltype(&::sd_bus_message_ref) message_ref = nullptr;

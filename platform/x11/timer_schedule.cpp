@@ -28,11 +28,17 @@ std::optional<TimerSchedule::Due> TimerSchedule::TakeDue(Clock::time_point now) 
 }
 
 std::optional<int> TimerSchedule::MillisUntilNext(Clock::time_point now) const {
+  const std::optional<Clock::time_point> next = Next();
+  if (!next) return std::nullopt;
+  if (*next <= now) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count());
+}
+
+std::optional<TimerSchedule::Clock::time_point> TimerSchedule::Next() const {
   if (entries_.empty()) return std::nullopt;
   Clock::time_point next = entries_.front().deadline;
   for (const Entry& entry : entries_) next = std::min(next, entry.deadline);
-  if (next <= now) return 0;
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
+  return next;
 }
 
 }  // namespace platform::x11

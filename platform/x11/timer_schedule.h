@@ -28,6 +28,8 @@ class TimerSchedule {
   // Whole milliseconds until the next deadline, rounded up so a loop that
   // sleeps that long wakes no earlier; none when no timer runs.
   std::optional<int> MillisUntilNext(Clock::time_point now) const;
+  // The next deadline; none when no timer runs.
+  std::optional<Clock::time_point> Next() const;
 
  private:
   struct Entry {

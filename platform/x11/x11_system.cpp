@@ -24,12 +24,12 @@
 
 namespace platform::x11 {
 
-namespace {
-
-// One line on stderr; if even that fails there is nobody left to tell.
 void Say(const std::string& line) {
+  // If even that fails there is nobody left to tell.
   static_cast<void>(std::fputs(("tobbelin: " + line + "\n").c_str(), stderr));
 }
+
+namespace {
 
 int ReportError(Display* display, XErrorEvent* error) {
   // A failed request costs that one effect; the program goes on. Each kind

@@ -33,6 +33,9 @@
 
 namespace platform::x11 {
 
+// One line for the user on stderr, after the program's name.
+void Say(const std::string& line);
+
 class X11System final : public WindowSystem {
  public:
   // Connects to the display DISPLAY names. Without a usable display: one line

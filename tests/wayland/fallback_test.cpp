@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -81,8 +82,12 @@ TEST(GnomeWithoutExtensionTest, EyesFollowOverX11WindowsAndTakeUpTheExtensionWhi
   Expect(session, corner, "on-again-",
          {{"x11-right", kOverRightX11, {1, 0}}, {"native-left", kOverNative, {-1, 0}}});
   EXPECT_TRUE(run.Running()) << companion.Output();
-  // Nothing of this is a fault to tell the user about.
-  EXPECT_EQ(companion.Output(), "");
+  // Nothing of this is a fault to tell the user about; only that the
+  // extension is off, if it was when the program looked.
+  EXPECT_EQ(
+      std::regex_replace(companion.Output(),
+                         std::regex("tobbelin: [^\n]*GNOME Shell extension is off[^\n]*\n"), ""),
+      "");
 }
 
 TEST(KwinWithoutSessionBusTest, TheProgramRunsAndTheEyesFollowOverX11Windows) {

@@ -3,7 +3,6 @@
 // Wayland windows and the bare desktop, where X11 alone does not see it, on
 // two monitors, at the exact root position.
 #include <gtest/gtest.h>
-#include <systemd/sd-bus.h>
 
 #include <string>
 
@@ -34,18 +33,6 @@ struct Step {
   Direction right;
   bool x11Sees;  // whether XQueryPointer sees the pointer there
 };
-
-// What the GNOME Shell extension answers.
-platform::POINT ExtensionPointer(Session& session) {
-  sd_bus_message* reply = nullptr;
-  platform::POINT at{-1, -1};
-  if (sd_bus_call_method(session.Bus(), "invalid.tobbelin.Pointer", "/invalid/tobbelin/Pointer",
-                         "invalid.tobbelin.Pointer", "Get", nullptr, &reply, "") >= 0) {
-    sd_bus_message_read(reply, "ii", &at.x, &at.y);
-  }
-  sd_bus_message_unref(reply);
-  return at;
-}
 
 class FollowTest : public ::testing::TestWithParam<FollowDesk> {};
 
@@ -91,11 +78,6 @@ TEST_P(FollowTest, TheEyesFollowThePointerOverEveryWindowAtItsRootPosition) {
     // the eyes.
     EXPECT_EQ(x11.x == step.pointer.x && x11.y == step.pointer.y, step.x11Sees)
         << "XQueryPointer: " << x11.x << "," << x11.y;
-    if (desk.compositor == Compositor::Gnome) {
-      const platform::POINT answered = ExtensionPointer(session);
-      EXPECT_EQ(answered.x, step.pointer.x);
-      EXPECT_EQ(answered.y, step.pointer.y);
-    }
   }
   EXPECT_TRUE(run.Running()) << companion.Output();
 }

@@ -1,14 +1,18 @@
-// The GNOME Shell extension as installed from the build tree is the form the
-// running shell loads: GNOME 45 and later load extensions only as ES
-// modules, and refuse one whose metadata does not name their version.
+// The GNOME Shell extension as a user gets it: both forms installed, each
+// Shell running its own; while it does not run, the program says so once and
+// offers the step that turns it on, after which the eyes follow the pointer
+// over native windows without a restart.
 #include <gtest/gtest.h>
-#include <systemd/sd-bus.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
+#include "tests/fixture/companion.h"
 #include "tests/fixture/wait.h"
 #include "tests/support/folders.h"
+#include "tests/wayland/extensions.h"
+#include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 
 namespace tobbelin::test::wayland {
@@ -16,69 +20,114 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct ExtensionInfo {
-  double state = -1;  // 1: enabled and running
-  std::string error;
-  std::string path;  // its folder
-};
+// How long the program may take to tell: it looks 3 s after its start.
+constexpr auto kTellsWithin = 10s;
 
-ExtensionInfo Info(Session& session) {
-  sd_bus_message* reply = nullptr;
-  ExtensionInfo info;
-  if (sd_bus_call_method(session.Bus(), "org.gnome.Shell", "/org/gnome/Shell",
-                         "org.gnome.Shell.Extensions", "GetExtensionInfo", nullptr, &reply, "s",
-                         "pointer@tobbelin.invalid") >= 0 &&
-      sd_bus_message_enter_container(reply, 'a', "{sv}") >= 0) {
-    while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
-      const char* key = nullptr;
-      const char* text = nullptr;
-      sd_bus_message_read(reply, "s", &key);
-      const std::string name = key != nullptr ? key : "";
-      if (name == "state") {
-        sd_bus_message_read(reply, "v", "d", &info.state);
-      } else if ((name == "error" || name == "path") &&
-                 sd_bus_message_read(reply, "v", "s", &text) >= 0) {
-        (name == "error" ? info.error : info.path) = text;
-      } else {
-        sd_bus_message_skip(reply, "v");
-      }
-      sd_bus_message_exit_container(reply);
-    }
+int Lines(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
   }
-  sd_bus_message_unref(reply);
-  return info;
+  return count;
 }
 
-int ShellMajorVersion(Session& session) {
-  sd_bus_message* reply = nullptr;
-  const char* version = nullptr;
-  int major = 0;
-  if (sd_bus_get_property(session.Bus(), "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
-                          "ShellVersion", nullptr, &reply, "s") >= 0 &&
-      sd_bus_message_read(reply, "s", &version) >= 0) {
-    major = std::stoi(version);
-  }
-  sd_bus_message_unref(reply);
-  return major;
-}
-
-TEST(GnomeExtensionTest, TheInstalledFormRunsInTheSessionsShell) {
+TEST(GnomeExtensionTest, EachShellRunsItsOwnFormAndFindsTheOtherOutOfDate) {
   Session session({"gnome-extension", Compositor::Gnome, {{1280, 800}}, /*extensionEnabled=*/true});
-  const int major = ShellMajorVersion(session);
+  const int major = ShellMajor(session);
   ASSERT_GE(major, 43);
-  ExtensionInfo info;
+  ExtensionInfo own;
   const bool running = WaitUntil(
       [&] {
-        info = Info(session);
-        return info.state == 1;
+        own = Info(session, OwnForm(major));
+        return own.state == 1;
       },
       5s);
-  EXPECT_TRUE(running) << "GNOME Shell " << major << ": state " << info.state << ", error "
-                       << info.error << "\n"
+  EXPECT_TRUE(running) << "GNOME Shell " << major << ": state " << own.state << ", error "
+                       << own.error << "\n"
                        << session.Log();
-  const std::string script = FileText(info.path + "/extension.js");
+  EXPECT_EQ(Info(session, OtherForm(major)).state, 4) << "out of date";
+  const std::string script = FileText(own.path + "/extension.js");
   EXPECT_EQ(script.find("export default") != std::string::npos, major >= 45)
-      << "GNOME Shell " << major << " got " << info.path;
+      << "GNOME Shell " << major << " got " << own.path;
+}
+
+// The package's case: installed for every user when the session began, off.
+TEST(GnomeExtensionTest, TheProgramOffersToTurnItOnOnceAndTheEyesFollowOnceTheUserDoes) {
+  Session session({"gnome-offer", Compositor::Gnome, {{1280, 800}}});
+  const int major = ShellMajor(session);
+  session.OpenNativeWindow(100, 100);
+  NotificationServer notifications(session);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(500, 300);
+  Child& run = companion.Start();
+  const WindowId window = session.WaitForX11Client("tobbelin");
+  ASSERT_NE(window, 0u) << companion.Output();
+  const platform::POINT corner = session.X11Position(window);
+
+  notifications.Serve(kTellsWithin, 1);
+  ASSERT_EQ(notifications.shown().size(), 1u) << companion.Output();
+  const NotificationServer::Shown& shown = notifications.shown()[0];
+  EXPECT_NE(shown.body.find("installed, but off"), std::string::npos) << shown.body;
+  ASSERT_GE(shown.actions.size(), 2u);
+  EXPECT_EQ(shown.actions[0], "enable");
+  EXPECT_EQ(Lines(companion.Output(), "extension is off"), 1) << companion.Output();
+  EXPECT_NE(Info(session, OwnForm(major)).state, 1) << "off before the click";
+
+  notifications.Invoke(shown.id, "enable");
+  EXPECT_TRUE(WaitUntil([&] { return Info(session, OwnForm(major)).state == 1; }, 5s))
+      << session.Log();
+  // Both forms: after an upgrade to a GNOME that runs the other, it runs.
+  const std::string enabled = EnabledExtensions(session);
+  EXPECT_NE(enabled.find(kNewerForm), std::string::npos) << enabled;
+  EXPECT_NE(enabled.find(kOlderForm), std::string::npos) << enabled;
+  // Over the native window, where only the extension sees the pointer; the
+  // program was not started again.
+  session.MovePointer(100, 368);
+  EXPECT_EQ(PupilsTurned(session, corner, {-1, 0}, "native-left"), "");
+  EXPECT_TRUE(run.Running()) << companion.Output();
+
+  // Turned off again, in the same login: the line again, no notification.
+  companion.StopAll();
+  session.SetExtensionEnabled(false);
+  companion.Start();
+  ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
+  EXPECT_TRUE(
+      WaitUntil([&] { return Lines(companion.Output(), "extension is off") == 2; }, kTellsWithin))
+      << companion.Output();
+  notifications.Serve(1s);
+  EXPECT_EQ(notifications.shown().size(), 1u);
+}
+
+// Run from a build tree, or the package installed while the session ran.
+TEST(GnomeExtensionTest, WithoutItTheProgramSaysHowToInstallItAndOnceInstalledToLogOutAndIn) {
+  Session session({"gnome-not-installed", Compositor::Gnome, {{1280, 800}}}, /*share=*/"");
+  NotificationServer notifications(session);
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.Start();
+  ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u) << companion.Output();
+  notifications.Serve(kTellsWithin, 1);
+  ASSERT_EQ(notifications.shown().size(), 1u) << companion.Output();
+  EXPECT_NE(notifications.shown()[0].body.find("not installed"), std::string::npos)
+      << notifications.shown()[0].body;
+  EXPECT_EQ(Lines(companion.Output(), "not installed"), 1) << companion.Output();
+
+  // Installed in the user's own folder while the Shell runs.
+  companion.StopAll();
+  const std::filesystem::path home =
+      companion.UserCopyPath().parent_path().parent_path().parent_path();
+  const std::filesystem::path extensions = home / ".local/share/gnome-shell/extensions";
+  std::filesystem::create_directories(extensions);
+  for (const char* uuid : {kNewerForm, kOlderForm}) {
+    std::filesystem::copy(
+        std::filesystem::path(TOBBELIN_BUILD_SHARE) / "gnome-shell/extensions" / uuid,
+        extensions / uuid, std::filesystem::copy_options::recursive);
+  }
+  companion.Start();
+  notifications.Serve(kTellsWithin, 2);
+  ASSERT_EQ(notifications.shown().size(), 2u) << companion.Output();
+  EXPECT_NE(notifications.shown()[1].body.find("installed during this login"), std::string::npos)
+      << notifications.shown()[1].body;
+  EXPECT_EQ(Lines(companion.Output(), "log out and in"), 1) << companion.Output();
 }
 
 }  // namespace

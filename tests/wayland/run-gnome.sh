@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs a headless GNOME Shell (Wayland, with XWayland) until it is killed.
-#   run-gnome.sh FOLDER [--monitor WxH]... [--enable UUID]
+#   run-gnome.sh FOLDER [--monitor WxH]... [--enable UUID]... [--user-settings]
 # FOLDER receives the session's home, runtime folder and log. Once the shell
 # is up, FOLDER/env holds what a client needs, NAME=value a line: DISPLAY,
 # XAUTHORITY, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR.
 # XDG_DATA_DIRS passes through to the shell (where it finds extensions).
+# --user-settings: the extensions as FOLDER/home's settings have them (an
+# earlier session's), rather than only those given with --enable.
 #
 # As root on a machine without a running systemd or D-Bus: the shell gets a
 # private /run (in a mount namespace of its own) holding its own system bus,
@@ -19,11 +21,13 @@ shift
 folder=$1
 shift
 monitors=()
-enable=""
+enable=""  # the enabled extensions, as a GVariant list's inside
+user_settings=false
 while [ $# -gt 0 ]; do
   case $1 in
     --monitor) monitors+=(--virtual-monitor "$2"); shift 2 ;;
-    --enable) enable=$2; shift 2 ;;
+    --enable) enable="${enable:+$enable, }'$2'"; shift 2 ;;
+    --user-settings) user_settings=true; shift ;;
     *) echo "run-gnome.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -49,17 +53,23 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS
 
+extension_settings="gsettings set org.gnome.shell disable-user-extensions false
+gsettings set org.gnome.shell enabled-extensions \"[$enable]\""
+[ "$user_settings" = false ] || extension_settings=""
+
 # Inside the session bus: settings before the shell reads them, then the shell.
 cat > "$folder/session.sh" <<EOS
 #!/usr/bin/env bash
 set -e
-gsettings set org.gnome.shell disable-user-extensions false
-gsettings set org.gnome.shell enabled-extensions "[${enable:+'$enable'}]"
+$extension_settings
 gsettings set org.gnome.desktop.interface enable-animations false
 # GNOME 48 run as root greets with a banner at the top ("Logged in as a
 # privileged user") over whatever lies there.
 gsettings set org.gnome.desktop.notifications show-banners false
 echo "\$DBUS_SESSION_BUS_ADDRESS" > "$folder/bus"
+# The tests' own notification server, before the Shell can take the name.
+python3 "$(dirname "$0")/notifications.py" "$folder" &
+for _ in \$(seq 250); do [ -s "$folder/notifications.pid" ] && break; sleep 0.02; done
 exec gnome-shell --headless --wayland ${monitors[*]}
 EOS
 chmod +x "$folder/session.sh"

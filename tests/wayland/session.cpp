@@ -35,7 +35,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kExtension = "pointer@tobbelin.invalid";
+// The extension's two forms: each Shell runs the one made for it.
+constexpr const char* kExtensions[] = {"pointer@tobbelin.invalid",
+                                       "pointer-gnome43@tobbelin.invalid"};
 constexpr std::uint32_t kLeftButton = 0x110;    // BTN_LEFT of the Linux input codes
 constexpr std::uint32_t kShiftKeysym = 0xffe1;  // XK_Shift_L
 
@@ -250,13 +252,13 @@ struct Session::KwinInput {
 
 // --- start and end ---
 
-Session::Session(const SessionOptions& options)
+Session::Session(const SessionOptions& options, const std::optional<std::string>& share)
     : name_(options.name),
       compositor_(options.compositor),
       folder_(FreshFolder("session")),
       x_(std::make_unique<X>()) {
   try {
-    Start(options);
+    Start(options, share.value_or(TOBBELIN_BUILD_SHARE));
   } catch (...) {
     Stop();
     throw;
@@ -267,7 +269,7 @@ Session::~Session() {
   Stop();
 }
 
-void Session::Start(const SessionOptions& options) {
+void Session::Start(const SessionOptions& options, const std::string& share) {
   monitors_ = options.monitors;
   for (const Monitor& m : options.monitors) {
     width_ += m.width;
@@ -280,7 +282,14 @@ void Session::Start(const SessionOptions& options) {
       argv.insert(argv.end(),
                   {"--monitor", std::to_string(m.width) + "x" + std::to_string(m.height)});
     }
-    if (options.extensionEnabled) argv.insert(argv.end(), {"--enable", kExtension});
+    for (const char* uuid : kExtensions) {
+      if (options.extensionEnabled) argv.insert(argv.end(), {"--enable", uuid});
+    }
+    if (!options.home.empty()) {
+      std::filesystem::copy(options.home, folder_ / "home",
+                            std::filesystem::copy_options::recursive);
+      argv.emplace_back("--user-settings");
+    }
   } else {
     // KWin's virtual outputs all have the same size.
     const std::string script = TOBBELIN_WAYLAND_SCRIPTS "/run-kwin.sh";
@@ -292,13 +301,13 @@ void Session::Start(const SessionOptions& options) {
             std::to_string(options.monitors[0].width) + "x" +
                 std::to_string(options.monitors[0].height)};
   }
-  Launch(argv);
+  Launch(argv, share);
   if (compositor_ == Compositor::Kwin && KwinCompositing() == "qpainter") {
     // Without OpenGL (KWin 6 without a DRM render node) KWin takes no
     // screenshots: its outputs are shown on an X server of their own instead.
     EndSessionProcesses();
     argv.insert(argv.end(), {"--backend", "x11-windowed"});
-    Launch(argv);
+    Launch(argv, share);
     ArrangeOutputWindows();
   }
 
@@ -325,19 +334,19 @@ void Session::Start(const SessionOptions& options) {
   }
 }
 
-void Session::Launch(const std::vector<std::string>& argv) {
+void Session::Launch(const std::vector<std::string>& argv, const std::string& share) {
   // The session ends with this pipe: when the test goes, even killed, the
   // scripts' watchers see it close.
   int lifeline[2];
   if (::pipe2(lifeline, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  session_ =
-      Child(ChildOptions{argv,
-                         {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-                          // The extension, as installed, from the build tree.
-                          "XDG_DATA_DIRS=" TOBBELIN_BUILD_SHARE ":/usr/local/share:/usr/share"},
-                         folder_.string(),
-                         (folder_ / "run.log").string(),
-                         lifeline[0]});
+  session_ = Child(ChildOptions{
+      argv,
+      {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+       // The extension, as installed for every user.
+       "XDG_DATA_DIRS=" + (share.empty() ? "" : share + ":") + "/usr/local/share:/usr/share"},
+      folder_.string(),
+      (folder_ / "run.log").string(),
+      lifeline[0]});
   ::close(lifeline[0]);
   lifeline_ = lifeline[1];
   if (!WaitUntil([&] { return std::filesystem::exists(folder_ / "env") || !session_.Running(); },
@@ -525,6 +534,14 @@ void Session::MovePointer(int x, int y) {
   GnomeRelativeMove(x - (width_ - 1), y - (height_ - 1));
 }
 
+void Session::MovePointerFrom(int fromX, int fromY, int x, int y) {
+  if (compositor_ == Compositor::Kwin) {
+    kwinInput_->Move(x, y);
+    return;
+  }
+  GnomeRelativeMove(x - fromX, y - fromY);
+}
+
 void Session::Button(bool down) {
   if (compositor_ == Compositor::Kwin) {
     kwinInput_->Button(down);
@@ -545,6 +562,59 @@ platform::Image Session::Screenshot(const std::string& shot) {
   const std::filesystem::path png = ScreenshotPath(name_ + "-" + shot);
   if (compositor_ == Compositor::Gnome) return GnomeScreenshot(png);
   return x_->outputs != nullptr ? OutputsScreenshot(png) : KwinScreenshot(png);
+}
+
+Session::AreaShot Session::ShootArea(const platform::RECT& area) {
+  AreaShot shot;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  shot.asked = std::chrono::steady_clock::now();
+  if (compositor_ == Compositor::Kwin && x_->outputs == nullptr) {
+    shot.image = KwinCapture(area);
+  } else if (compositor_ == Compositor::Kwin) {
+    XImage* image =
+        XGetImage(x_->outputs, XDefaultRootWindow(x_->outputs), area.left, area.top,
+                  static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) throw std::runtime_error("cannot read KWin's outputs");
+    shot.image = platform::Image(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        shot.image.set(
+            x, y,
+            platform::Rgb(Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+                          Channel(pixel, image->blue_mask)));
+      }
+    }
+    XDestroyImage(image);
+  } else {
+    // The Shell serves its screenshots only to the few programs it knows,
+    // by the bus names they own: this connection takes gnome-screenshot's.
+    if (!screenshotName_ && sd_bus_request_name(bus_, "org.gnome.Screenshot", 0) < 0)
+      throw std::runtime_error("cannot own org.gnome.Screenshot");
+    screenshotName_ = true;
+    shot.png = folder_ / ("area-" + std::to_string(areaShots_++) + ".png");
+    sd_bus_message* reply = nullptr;
+    int done = 0;
+    const int r =
+        sd_bus_call_method(bus_, "org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                           "org.gnome.Shell.Screenshot", "ScreenshotArea", nullptr, &reply,
+                           "iiiibs", area.left, area.top, width, height, 0, shot.png.c_str());
+    if (r >= 0) sd_bus_message_read(reply, "b", &done);
+    sd_bus_message_unref(reply);
+    if (done == 0) throw std::runtime_error("GNOME Shell took no screenshot of the area");
+  }
+  shot.answered = std::chrono::steady_clock::now();
+  return shot;
+}
+
+const platform::Image& Session::ReadArea(AreaShot& shot) {
+  if (!shot.png.empty()) {
+    shot.image = ReadPng(shot.png);
+    std::filesystem::remove(shot.png);
+    shot.png.clear();
+  }
+  return shot.image;
 }
 
 platform::Image Session::GnomeScreenshot(const std::filesystem::path& png) {
@@ -582,7 +652,7 @@ platform::Image Session::OutputsScreenshot(const std::filesystem::path& png) {
   return image;
 }
 
-platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
+platform::Image Session::KwinCapture(const std::optional<platform::RECT>& area) {
   // KWin writes the picture into a pipe and says its size in the reply; the
   // pipe is read while the call runs, or a full pipe would stall KWin.
   int pipe[2];
@@ -598,7 +668,13 @@ platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
   sd_bus_message* reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   int r = sd_bus_message_new_method_call(bus_, &call, "org.kde.KWin", "/org/kde/KWin/ScreenShot2",
-                                         "org.kde.KWin.ScreenShot2", "CaptureWorkspace");
+                                         "org.kde.KWin.ScreenShot2",
+                                         area ? "CaptureArea" : "CaptureWorkspace");
+  if (r >= 0 && area) {
+    r = sd_bus_message_append(call, "iiuu", area->left, area->top,
+                              static_cast<std::uint32_t>(area->right - area->left),
+                              static_cast<std::uint32_t>(area->bottom - area->top));
+  }
   if (r >= 0) r = sd_bus_message_append(call, "a{sv}h", 0, pipe[1]);
   ::close(pipe[1]);
   if (r >= 0) r = sd_bus_call(bus_, call, 20'000'000, &error, &reply);
@@ -638,6 +714,11 @@ platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
       image.set(x, y, platform::Rgb(p[2], p[1], p[0]));
     }
   }
+  return image;
+}
+
+platform::Image Session::KwinScreenshot(const std::filesystem::path& png) {
+  platform::Image image = KwinCapture(std::nullopt);
   WritePng(image, png);
   return image;
 }
@@ -751,6 +832,19 @@ platform::POINT Session::X11Position(WindowId window) {
   return {x, y};
 }
 
+std::vector<unsigned long> Session::X11Pixels(WindowId window, platform::POINT centre, int size) {
+  XImage* image =
+      XGetImage(x_->display, window, centre.x - size / 2, centre.y - size / 2,
+                static_cast<unsigned>(size), static_cast<unsigned>(size), AllPlanes, ZPixmap);
+  std::vector<unsigned long> pixels;
+  if (image == nullptr) return pixels;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) pixels.push_back(XGetPixel(image, x, y));
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
 platform::POINT Session::X11Pointer() {
   Window root = 0;
   Window child = 0;
@@ -820,8 +914,22 @@ std::vector<std::string> Session::NamesOf(pid_t pid) {
 }
 
 void Session::SetExtensionEnabled(bool enabled) {
-  MustCall(bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions",
-           enabled ? "EnableExtension" : "DisableExtension", "s", kExtension);
+  // The form this Shell runs last, as the program does: GNOME Shell 48 loads
+  // an extension twice when the list changes again while it loads it.
+  sd_bus_message* reply = nullptr;
+  const char* version = nullptr;
+  if (sd_bus_get_property(bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions",
+                          "ShellVersion", nullptr, &reply, "s") < 0 ||
+      sd_bus_message_read(reply, "s", &version) < 0) {
+    sd_bus_message_unref(reply);
+    throw std::runtime_error("GNOME Shell tells no version");
+  }
+  const bool newer = std::atoi(version) >= 45;
+  sd_bus_message_unref(reply);
+  for (const char* uuid : {kExtensions[newer ? 1 : 0], kExtensions[newer ? 0 : 1]}) {
+    MustCall(bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions",
+             enabled ? "EnableExtension" : "DisableExtension", "s", uuid);
+  }
 }
 
 }  // namespace tobbelin::test::wayland

@@ -7,8 +7,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,16 +48,24 @@ struct SessionOptions {
   std::string name;
   Compositor compositor = Compositor::Gnome;
   std::vector<Monitor> monitors = {{1920, 1080}};
-  // GNOME: the extension is installed (from the build tree) in any case;
-  // this enables it from the start.
+  // GNOME: enables the extension from the start.
   bool extensionEnabled = false;
+  // GNOME: the home of an earlier session (say, before an upgrade) to start
+  // from, its settings as that session left them: the session then sets no
+  // extension settings of its own.
+  std::filesystem::path home{};
 };
 
 inline constexpr platform::Colour kNativeColour = platform::Rgb(255, 0, 255);
 
 class Session {
  public:
-  explicit Session(const SessionOptions& options);
+  // `share`, for GNOME: the folder before /usr/local/share and /usr/share in
+  // the Shell's XDG_DATA_DIRS, where it finds extensions installed for every
+  // user; none: the build tree's share/ (the extension as installed); empty:
+  // no such folder.
+  explicit Session(const SessionOptions& options,
+                   const std::optional<std::string>& share = std::nullopt);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -71,6 +81,9 @@ class Session {
 
   // --- input, in the compositor's coordinates ---
   void MovePointer(int x, int y);
+  // One motion to (x, y) from (fromX, fromY), where the pointer is: the
+  // compositor sees a single move, as from a mouse.
+  void MovePointerFrom(int fromX, int fromY, int x, int y);
   // Two left presses of 40 ms, 80 ms apart, where the pointer is.
   void DoubleClick();
 
@@ -79,6 +92,20 @@ class Session {
   // in the screenshots folder beside the test executable, named after the
   // session and `shot`.
   platform::Image Screenshot(const std::string& shot);
+  // The `area` of the desktop as the compositor shows it, taken at once and
+  // kept nowhere: GNOME's own screenshot service, KWin's, or KWin's outputs.
+  // GNOME's is a PNG file the caller reads when it likes (ReadArea): taking
+  // one is quick, reading it is not. `taken`: when the compositor was asked,
+  // and when it answered.
+  struct AreaShot {
+    platform::Image image{0, 0};
+    std::filesystem::path png;  // GNOME's, not read yet
+    std::chrono::steady_clock::time_point asked;
+    std::chrono::steady_clock::time_point answered;
+  };
+  AreaShot ShootArea(const platform::RECT& area);
+  // The shot's picture: read from its file the first time.
+  const platform::Image& ReadArea(AreaShot& shot);
 
   // --- windows ---
   // A maximized native Wayland window in kNativeColour, on the monitor the
@@ -96,6 +123,10 @@ class Session {
   platform::POINT X11Position(WindowId window);
   // Where XQueryPointer says the pointer is.
   platform::POINT X11Pointer();
+  // The pixel values of the X11 window `window` in the `size` x `size`
+  // square centred at `centre` of it, as X has them now: at once, where a
+  // screenshot takes a while. Empty when X gives none.
+  std::vector<unsigned long> X11Pixels(WindowId window, platform::POINT centre, int size);
   // Makes the monitor at `index` (from the left) X11's primary one: GNOME's
   // own primary (mutter gives XWayland that one), KWin's through RandR.
   void SetX11Primary(int index);
@@ -111,9 +142,9 @@ class Session {
  private:
   struct X;
   struct KwinInput;
-  void Start(const SessionOptions& options);
+  void Start(const SessionOptions& options, const std::string& share);
   // Starts the session's script and waits for its environment.
-  void Launch(const std::vector<std::string>& argv);
+  void Launch(const std::vector<std::string>& argv, const std::string& share);
   // KWin's compositing as it says: "gl2", "qpainter", ...
   std::string KwinCompositing();
   // KWin's outputs on an X server of their own: their windows side by side.
@@ -128,6 +159,8 @@ class Session {
   void GnomeRelativeMove(double dx, double dy);
   platform::Image GnomeScreenshot(const std::filesystem::path& png);
   platform::Image KwinScreenshot(const std::filesystem::path& png);
+  // KWin's ScreenShot2: the whole workspace, or `area` of it.
+  platform::Image KwinCapture(const std::optional<platform::RECT>& area);
   platform::Image OutputsScreenshot(const std::filesystem::path& png);
   void Button(bool down);
   // Returns once XWayland sees the pointer move over an X11 window at (x, y).
@@ -145,7 +178,9 @@ class Session {
   sd_bus* bus_ = nullptr;
   std::unique_ptr<X> x_;
   std::unique_ptr<KwinInput> kwinInput_;
-  std::string remoteDesktop_;  // GNOME: the RemoteDesktop session's object path
+  std::string remoteDesktop_;    // GNOME: the RemoteDesktop session's object path
+  bool screenshotName_ = false;  // GNOME: the bus name its screenshot service serves
+  int areaShots_ = 0;
   std::vector<Child> clients_;
 };
 

@@ -1,0 +1,66 @@
+#include "platform/x11/pointer_push.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/convert.h"
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr double kLowest = -32768;
+constexpr double kHighest = 32767;
+
+bool InRange(double value) {
+  // NaN fails both comparisons.
+  return value >= kLowest && value <= kHighest;
+}
+
+}  // namespace
+
+std::optional<POINT> PushedPosition(std::int32_t x, std::int32_t y) {
+  if (!InRange(x) || !InRange(y)) return std::nullopt;
+  return POINT{x, y};
+}
+
+std::optional<POINT> PushedPosition(double x, double y) {
+  if (!InRange(x) || !InRange(y)) return std::nullopt;
+  // Rounding keeps a value within the range within it.
+  return POINT{static_cast<std::int32_t>(RoundHalfEven(x)),
+               static_cast<std::int32_t>(RoundHalfEven(y))};
+}
+
+AnswerPace::Clock::time_point AnswerPace::AnswerAt(
+    std::optional<Clock::time_point> nextTick) const {
+  if (!nextTick || firstFor_ != nextTick) return Clock::time_point::min();
+  if (secondFor_ != nextTick) return *nextTick - kLead;
+  return *nextTick;  // by then that tick is the last one, and the first is due
+}
+
+void AnswerPace::Answered(std::optional<Clock::time_point> nextTick) {
+  if (!nextTick) return;
+  if (firstFor_ != nextTick) {
+    firstFor_ = nextTick;
+  } else {
+    secondFor_ = nextTick;
+  }
+}
+
+void WatchRetry::Refused(Clock::time_point now) {
+  askAt_ = now + pause_;
+  pause_ = std::min(pause_ * 2, kLongestPause);
+}
+
+bool WatchRetry::Due(Clock::time_point now) {
+  if (!askAt_ || now < *askAt_) return false;
+  askAt_.reset();
+  return true;
+}
+
+void WatchRetry::Reset() {
+  askAt_.reset();
+  pause_ = kFirstPause;
+}
+
+}  // namespace platform::x11
