@@ -47,12 +47,9 @@ TOBBELIN_TEST_WRAPPER="/usr/bin/valgrind -q --error-exitcode=99 --leak-check=ful
   --errors-for-leak-kinds=definite --show-leak-kinds=definite" \
   run_ctest --preset dev -L x11 -E 'QuickHandTest' -j2
 
-step "release build: the program alone, as the run command builds it"
-cmake --preset release >/dev/null
-cmake --build --preset release
-
-step "the packages: the .deb (lintian; installed with dpkg and used by an ordinary user; removed) and the Windows zip"
-scripts/check-package.sh build/release build/windows
+step "a release, built twice: the .debs for Debian 12 and 13 and the Windows zip and installer, each the same to the byte; each .deb checked by lintian, installed, used and purged in a fresh system of its release"
+rm -rf build/release-check
+scripts/release.sh --twice build/release-check
 
 step "static analysis"
 # The tests too (not the fuzzers, built by another compiler, nor the Wine

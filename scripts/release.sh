@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Makes every artifact of a release from the commit checked out (HEAD as git
+# archive gives it, not the working tree) into one folder:
+#   tobbelin-VERSION.tar.gz                  the source
+#   tobbelin_VERSION~debian12_amd64.deb      built in a fresh Debian 12 system
+#   tobbelin_VERSION~debian13_amd64.deb      built in a fresh Debian 13 system
+#   tobbelin-VERSION-windows-x64-setup.exe   the Windows installer and the
+#   tobbelin-VERSION-windows-x64.zip         portable zip, cross-built in the
+#                                            Debian 12 system
+#   SHA256SUMS
+# VERSION is the project's (CMakeLists.txt). Each .deb passes its release's
+# lintian, then is installed, used and purged in another fresh system of its
+# release (scripts/check-deb.sh). Built from the same commit, every artifact
+# is the same to the byte: its times are the commit's (SOURCE_DATE_EPOCH) and
+# it names no folder it was built in. --twice builds each artifact once more,
+# in another folder, and fails unless the two are the same.
+#   scripts/release.sh [--twice] [FOLDER]   (default build/release-VERSION, new or empty)
+# The Debian systems are made with debootstrap, from the mirror the host's apt
+# uses, under /var/tmp/release-*, and removed at the end. Needs root for
+# debootstrap, chroot and namespaces: asks through sudo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/debian-root.sh
+fail() {
+  echo "release: $*" >&2
+  exit 1
+}
+
+twice=""
+if [ "${1:-}" = --twice ]; then
+  twice=yes
+  shift
+fi
+version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(tobbelin VERSION \([0-9.]*\) .*/\1/p')
+[ -n "$version" ] || fail "no version in CMakeLists.txt's project()"
+out=${1:-build/release-$version}
+[ ! -e "$out" ] || [ -z "$(ls -A "$out")" ] || fail "$out is not empty"
+scripts/setup-debian.sh release
+[ "$(id -u)" -eq 0 ] || echo "release: asks for root through sudo for debootstrap, chroot and namespaces"
+mkdir -p "$out"
+out=$(realpath "$out")
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
+export SOURCE_DATE_EPOCH
+name=tobbelin-$version
+start=$(date +%s.%N)
+lap() { awk -v a="$start" -v b="$(date +%s.%N)" -v what="$1" 'BEGIN { printf "== %s: %.0f s in all\n", what, b - a }'; }
+
+work=$(mktemp -d /var/tmp/release-XXXXXX)
+cleanup() {
+  local dir kept=""
+  for dir in "$work"/*; do
+    if [ -d "$dir" ]; then remove_debian_root "$dir" || kept=yes; fi
+  done
+  if [ -z "$kept" ]; then rm -rf "$work"; else echo "release: left $work in place" >&2; fi
+}
+trap cleanup EXIT
+
+echo "== $name from $(git rev-parse --short HEAD) ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T UTC')) into $out"
+git archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$out/$name.tar.gz"
+
+# Unpacks the source in ROOT at DIR, and builds there the packages named
+# (deb, windows) with the release build's presets.
+build_packages() {
+  local root=$1 dir=$2 kind preset generators
+  shift 2
+  as_root mkdir -p "$root${dir%/*}"
+  as_root tar -xzf "$out/$name.tar.gz" -C "$root${dir%/*}"
+  for kind in "$@"; do
+    case $kind in
+      deb) preset=release generators=DEB ;;
+      windows) preset=windows generators="ZIP;NSIS" ;;
+    esac
+    echo "== build: $kind, in $dir"
+    in_root "$root" /bin/bash -euc 'cd "$1" && cmake --preset "$2" && cmake --build --preset "$2" &&
+      cd "build/$2" && cpack -G "$3"' build "$dir" "$preset" "$generators"
+  done
+}
+
+# The artifacts of KIND that a build in DIR made.
+artifacts() {
+  case $2 in
+    deb) echo "$1"/build/release/tobbelin_*.deb ;;
+    windows) echo "$1/build/windows/$name-windows-x64.zip" "$1/build/windows/$name-windows-x64-setup.exe" ;;
+  esac
+}
+
+# In a fresh system of SUITE: the source unpacked and built, the packages
+# named (deb, windows) copied out, the .deb checked by lintian; with --twice
+# built again in another folder and compared.
+release_on() {
+  local suite=$1 root=$work/$1 file kind first=/build/$name again=/build/once-more/$name
+  shift
+  make_debian_root "$suite" "$root.fresh"
+  as_root cp -a "$root.fresh" "$root"
+  lap "$suite: debootstrap"
+  as_root mkdir -p "$root/build"
+  as_root tar -xzf "$out/$name.tar.gz" -C "$root/build" "$name/scripts/setup-debian.sh"
+  in_root "$root" "$first/scripts/setup-debian.sh" "$@"
+  lap "$suite: packages for building ($*)"
+  build_packages "$root" "$first" "$@"
+  for kind in "$@"; do
+    for file in $(artifacts "$root$first" "$kind"); do cp "$file" "$out/"; done
+  done
+  in_root "$root" setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp \
+    /bin/sh -c 'lintian --fail-on error,warning "$1"/build/release/tobbelin_*.deb' lintian "$first"
+  echo "lintian ($suite): no errors or warnings"
+  lap "$suite: built"
+  if [ -n "$twice" ]; then
+    build_packages "$root" "$again" "$@"
+    for kind in "$@"; do
+      for file in $(artifacts "$root$again" "$kind"); do
+        cmp "$file" "$out/${file##*/}" || fail "${file##*/} differs when built again"
+        echo "the same when built again: ${file##*/}"
+      done
+    done
+    lap "$suite: built again, the same"
+  fi
+}
+
+# Both at once: their downloads and builds overlap. Each says what it did when
+# it ended.
+pids=()
+for job in "bookworm deb windows" "trixie deb"; do
+  read -r suite kinds <<<"$job"
+  # shellcheck disable=SC2086 # the kinds, one word each
+  release_on "$suite" $kinds >"$work/$suite.log" 2>&1 &
+  pids+=("$!")
+done
+failed=""
+for i in 0 1; do
+  suite=$([ "$i" = 0 ] && echo bookworm || echo trixie)
+  if wait "${pids[i]}"; then
+    grep -E '^(== [a-z]+:|lintian|the same)' "$work/$suite.log"
+  else
+    tail -n 40 "$work/$suite.log" >&2
+    failed+=" $suite"
+  fi
+done
+[ -z "$failed" ] || fail "the build failed in:$failed"
+
+zip=$out/$name-windows-x64.zip
+listing=$(in_root --bind "$out" "$work/bookworm" cmake -E tar tf "/src/${zip##*/}")
+[ "$listing" = "$(printf '%s\n' "$name-windows-x64/tobbelin.exe" "$name-windows-x64/LICENSE.txt")" ] ||
+  fail "the zip holds: $listing"
+echo "the zip holds tobbelin.exe and LICENSE.txt in $name-windows-x64/"
+
+for release in 12:bookworm 13:trixie; do
+  suite=${release#*:}
+  scripts/check-deb.sh "$suite" "$out/tobbelin_$version~debian${release%:*}_amd64.deb" "$work/$suite.fresh"
+  lap "$suite: the package installed, used and purged"
+done
+
+(cd "$out" && sha256sum -- * >SHA256SUMS)
+echo "== $out"
+(cd "$out" && ls -l --time-style=+ -- * && cat SHA256SUMS)
