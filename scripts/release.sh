@@ -56,7 +56,7 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== $name from $(git rev-parse --short HEAD) ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T UTC')) into $out"
-git archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$out/$name.tar.gz"
+git -c tar.umask=0022 archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$out/$name.tar.gz"
 
 # Unpacks the source in ROOT at DIR, and builds there the packages named
 # (deb, windows) with the release build's presets.

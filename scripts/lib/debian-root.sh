@@ -62,6 +62,7 @@ in_root() {
   as_root unshare --mount "${net[@]}" --fork --kill-child -- /bin/bash -euc '
     root=$1 src=$2 ci=$3 epoch=$4
     shift 4
+    umask 022 # as a system has it, whatever the caller had
     # The root a mount point of its own: a session inside may then make its
     # mounts private (unshare cannot, with / not a mount point).
     mount --bind "$root" "$root"
