@@ -1,15 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test and check.
+# Installs what is missing, builds, and runs every test and check; says how
+# long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Root is asked for through sudo, for this alone: installing the Debian packages that are"
+  echo "missing (apt-get), and making Debian 12 and 13 systems under /var/tmp and working in them"
+  echo "(debootstrap, chroot, mount and network namespaces), where the packages are built,"
+  echo "installed and tried and the Debian 13 tests run. Nothing else is installed on this machine."
+  sudo -v
+fi
 scripts/setup-debian.sh test
 
-step() { printf '\n=== %s\n' "$*"; }
+# Each step says what it does and, once the next begins, how long it took.
+timings=()
+step() {
+  step_took
+  printf '\n=== %s\n' "$*"
+  step_name=$1 step_start=$SECONDS
+}
+step_took() {
+  [ -n "${step_name:-}" ] || return 0
+  timings+=("$(printf '%5d s  %.70s' $((SECONDS - step_start)) "$step_name")")
+  printf '=== %d s\n' $((SECONDS - step_start))
+  step_name=""
+}
+timings_so_far() {
+  step_took
+  printf '\n=== how long each step took (%d s in all)\n' "$SECONDS"
+  printf '%s\n' "${timings[@]}"
+}
 
 # ctest, and the names of the tests it skipped. On CI (CI=true: root, every
 # package installed) every test runs: a skipped one fails the run.
 skipped=$(mktemp)
-trap 'rm -f "$skipped"' EXIT
+trap 'rm -f "$skipped"; timings_so_far' EXIT
 run_ctest() {
   local log status=0
   log=$(mktemp)
