@@ -36,7 +36,10 @@ version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(tobbelin VERSION \([
 out=${1:-build/release-$version}
 [ ! -e "$out" ] || [ -z "$(ls -A "$out")" ] || fail "$out is not empty"
 scripts/setup-debian.sh release
-[ "$(id -u)" -eq 0 ] || echo "release: asks for root through sudo for debootstrap, chroot and namespaces"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "release: root is asked for through sudo, for debootstrap, chroot and namespaces"
+  sudo -v
+fi
 mkdir -p "$out"
 out=$(realpath "$out")
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)

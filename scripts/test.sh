@@ -72,9 +72,16 @@ TOBBELIN_TEST_WRAPPER="/usr/bin/valgrind -q --error-exitcode=99 --leak-check=ful
   --errors-for-leak-kinds=definite --show-leak-kinds=definite" \
   run_ctest --preset dev -L x11 -E 'QuickHandTest' -j2
 
-step "a release, built twice: the .debs for Debian 12 and 13 and the Windows zip and installer, each the same to the byte; each .deb checked by lintian, installed, used and purged in a fresh system of its release"
-rm -rf build/release-check
-scripts/release.sh --twice build/release-check
+# A release, built twice: the .debs for Debian 12 and 13 and the Windows zip
+# and installer, each the same to the byte; each .deb checked by lintian,
+# installed, used and purged in a fresh system of its release. It runs beside
+# the next two steps, which only build: its downloads wait on the network,
+# not on the processor. The tests after them wait for it.
+rm -rf build/release-check build/release-check.log
+scripts/release.sh --twice build/release-check >build/release-check.log 2>&1 &
+release=$!
+release_started=$SECONDS
+trap 'wait "$release" 2>/dev/null || true; rm -f "$skipped"; timings_so_far' EXIT
 
 step "static analysis"
 # The tests too (not the fuzzers, built by another compiler, nor the Wine
@@ -92,9 +99,23 @@ git ls-files 'platform/win32/*.cpp' |
   xargs clang-tidy -p build/windows --quiet --extra-arg=--target=x86_64-w64-mingw32 \
     --extra-arg=-nostdinc++ "${mingw_includes[@]}" --extra-arg=-Wno-unknown-warning-option 2>/dev/null
 
-step "address and undefined-behaviour sanitizers"
+step "the sanitizers' build (address and undefined behaviour)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
+
+step "the release, made beside the last two steps (scripts/release.sh --twice)"
+status=0
+wait "$release" || status=$?
+grep -E '^(== |lintian|the same|the zip|installed,|removed:|back at|each back|[0-9a-f]{64} |-rw)' \
+  build/release-check.log || true
+printf '=== the release took %d s in all, %d s of them beside the steps before\n' \
+  $((SECONDS - release_started)) $((step_start - release_started))
+if [ "$status" -ne 0 ]; then
+  tail -n 60 build/release-check.log >&2
+  exit "$status"
+fi
+
+step "address and undefined-behaviour sanitizers: every test but Wine's"
 run_ctest --preset asan -j2 -LE wine
 
 step "Debian 13: the unit, headless and Wayland tests with GNOME Shell 48, KWin 6.3 and GCC 14, in a system of its own"
