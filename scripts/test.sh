@@ -72,16 +72,16 @@ TOBBELIN_TEST_WRAPPER="/usr/bin/valgrind -q --error-exitcode=99 --leak-check=ful
   --errors-for-leak-kinds=definite --show-leak-kinds=definite" \
   run_ctest --preset dev -L x11 -E 'QuickHandTest' -j2
 
-# A release, built twice: the .debs for Debian 12 and 13 and the Windows zip
-# and installer, each the same to the byte; each .deb checked by lintian,
-# installed, used and purged in a fresh system of its release. It runs beside
-# the next two steps, which only build: its downloads wait on the network,
-# not on the processor. The tests after them wait for it.
-rm -rf build/release-check build/release-check.log
-scripts/release.sh --twice build/release-check >build/release-check.log 2>&1 &
-release=$!
-release_started=$SECONDS
-trap 'wait "$release" 2>/dev/null || true; rm -f "$skipped"; timings_so_far' EXIT
+# The Debian systems the release below is built in are made beside the next
+# two steps, which only build: their downloads wait on the network, not on
+# the processor.
+source scripts/lib/debian-root.sh
+systems=$(mktemp -d /var/tmp/release-systems-XXXXXX)
+scripts/release.sh --systems "$systems" --prepare >build/release-systems.log 2>&1 &
+prepare=$!
+prepare_started=$SECONDS
+trap 'wait "$prepare" 2>/dev/null || true; remove_debian_roots "$systems"; rm -f "$skipped"
+  timings_so_far' EXIT
 
 step "static analysis"
 # The tests too (not the fuzzers, built by another compiler, nor the Wine
@@ -103,17 +103,12 @@ step "the sanitizers' build (address and undefined behaviour)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 
-step "the release, made beside the last two steps (scripts/release.sh --twice)"
-status=0
-wait "$release" || status=$?
-grep -E '^(== |lintian|the same|the zip|installed,|removed:|back at|each back|[0-9a-f]{64} |-rw)' \
-  build/release-check.log || true
-printf '=== the release took %d s in all, %d s of them beside the steps before\n' \
-  $((SECONDS - release_started)) $((step_start - release_started))
-if [ "$status" -ne 0 ]; then
-  tail -n 60 build/release-check.log >&2
-  exit "$status"
-fi
+step "a release, built twice: the .debs for Debian 12 and 13 and the Windows zip and installer, each the same to the byte; each .deb checked by lintian, installed, used and purged in a fresh system of its release"
+wait "$prepare" || { cat build/release-systems.log >&2; exit 1; }
+cat build/release-systems.log
+echo "(the systems were made beside the steps before, in $((step_start - prepare_started)) s)"
+rm -rf build/release-check
+scripts/release.sh --twice --systems "$systems" build/release-check
 
 step "address and undefined-behaviour sanitizers: every test but Wine's"
 run_ctest --preset asan -j2 -LE wine

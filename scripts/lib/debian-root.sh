@@ -7,6 +7,7 @@
 #   in_root [--private-network] [--bind DIR] ROOT COMMAND...
 #                                       COMMAND run as root in ROOT (as_root)
 #   remove_debian_root DIR              removes DIR, unless something is mounted in it
+#   remove_debian_roots DIR             removes every root in DIR, then DIR
 # CI and SOURCE_DATE_EPOCH, where set, reach COMMAND.
 
 as_root() {
@@ -42,6 +43,14 @@ remove_debian_root() {
     return 1
   fi
   as_root rm -rf --one-file-system "$1"
+}
+
+remove_debian_roots() {
+  local dir kept=""
+  for dir in "$1"/*; do
+    if [ -d "$dir" ]; then remove_debian_root "$dir" || kept=yes; fi
+  done
+  if [ -z "$kept" ]; then as_root rm -rf "$1"; else echo "left $1 in place" >&2; fi
 }
 
 # In a mount namespace of its own (the mounts go with it) and, with
