@@ -197,14 +197,15 @@ echo "each back at their own place: $mx,$my and $sx,$sy"
 
 echo "== autostart"
 "${as_user[@]}" tobbelin-autostart on
+# The user's own files: only the user (and root) may read ~/.config.
 entry="$root/home/first/.config/autostart/tobbelin.desktop"
-desktop-file-validate "$entry"
-exec_line=$(sed -n 's/^Exec=//p' "$entry")
+as_root desktop-file-validate "$entry"
+exec_line=$(as_root sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = /usr/bin/tobbelin ] || fail "the autostart entry runs '$exec_line'"
-start $mx $my $exec_line
+start $mx $my "$exec_line"
 double_click_and_end
 "${as_user[@]}" tobbelin-autostart off
-[ ! -e "$entry" ] || fail "autostart off left $entry"
+! as_root test -e "$entry" || fail "autostart off left $entry"
 
 echo "== apt-get remove, dpkg --purge, apt-get autoremove --purge"
 apt_get remove tobbelin >/dev/null
