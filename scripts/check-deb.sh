@@ -92,7 +92,11 @@ inside getent passwd "$second_uid" >/dev/null && fail "user id $second_uid belon
 inside /bin/sh -euc 'mkdir -p /home/first/runtime /home/second/runtime
   chmod 700 /home/first/runtime /home/second/runtime
   chown -R nobody:nogroup /home/first && chown -R "$1:$1" /home/second' sh "$second_uid"
-start_virtual_display 1280 800 || fail "no virtual display"
+# openbox at times does not manage a new display within the 5 s that
+# start_virtual_display gives it (twice here under scripts/test.sh, once in
+# seven bare starts; the cause is not known): a new display, three at most.
+for _ in 1 2 3; do start_virtual_display 1280 800 && break; done
+[ -n "${virtual_display_server:-}" ] || fail "no virtual display"
 as_first=(inside setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin
   HOME=/home/first XDG_RUNTIME_DIR=/home/first/runtime DISPLAY="$DISPLAY")
 as_second=(inside setpriv --reuid="$second_uid" --regid="$second_uid" --clear-groups env -i
