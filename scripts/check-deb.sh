@@ -1,30 +1,36 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: built from the release build, checked
-# by lintian, installed for real with dpkg, used by an ordinary user on a
-# virtual display (start, drag, double-click, start again: back where it was
-# left; a second user keeping a position of their own; the autostart command
-# and the entry it writes), then removed and purged, leaving nothing of it
-# behind.
-#   scripts/check-deb.sh [BUILD_DIR]
-# Needs root, or sudo: it installs and removes the package tobbelin, and
-# refuses to start when that package is installed already.
+# The Debian package as a user of its Debian release gets it, in a fresh
+# system of that release, never on this machine: what it holds; installed
+# with apt, which fetches its dependencies from the archive; its manual page;
+# used by an ordinary user on a virtual display (start, drag, double-click,
+# start again: back where it was left; a second user keeping a position of
+# their own; the autostart command and the entry it writes); then removed and
+# purged, leaving the system as it was.
+#   scripts/check-deb.sh SUITE DEB [FRESH_ROOT]
+# SUITE is the release the package was built for (bookworm, trixie). The
+# system is made with debootstrap, or copied from FRESH_ROOT, a system just
+# made so (scripts/release.sh passes its own), and removed at the end.
+# Needs root for debootstrap, chroot and namespaces: asks through sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+source scripts/lib/debian-root.sh
+source scripts/lib/virtual-display.sh
 fail() {
   echo "check-deb: $*" >&2
   exit 1
 }
+[ $# -ge 2 ] || fail "usage: scripts/check-deb.sh SUITE DEB [FRESH_ROOT]"
+suite=$1
+deb=$(realpath "$2")
+fresh=${3:-}
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-if dpkg-query -W -f='${Status}' tobbelin 2>/dev/null | grep -q 'installed'; then
-  fail "the package tobbelin is installed on this machine already; remove it first"
-fi
+# The GNOME Shell extension's files, as the build installs them.
+extension_files=(
+  /usr/share/gnome-shell/extensions/pointer@tobbelin.invalid/extension.js
+  /usr/share/gnome-shell/extensions/pointer@tobbelin.invalid/metadata.json
+)
 
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/tobbelin_*_amd64.deb)
-echo "package: $deb"
+echo "package: $deb, for $suite"
 info=$(dpkg-deb -I "$deb")
 grep -E '^ (Package|Version|Depends):' <<<"$info"
 grep -q 'Depends:.*libx11-6' <<<"$info" || fail "no libx11-6 dependency"
@@ -32,72 +38,71 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print substr($6, 2) }')
 for f in /usr/bin/tobbelin /usr/bin/tobbelin-autostart /usr/share/applications/tobbelin.desktop \
   /usr/share/icons/hicolor/32x32/apps/tobbelin.png /usr/share/icons/hicolor/64x64/apps/tobbelin.png \
   /usr/share/man/man1/tobbelin.1.gz /usr/share/man/man1/tobbelin-autostart.1.gz \
-  /usr/share/doc/tobbelin/copyright /usr/share/doc/tobbelin/changelog.gz \
-  /usr/share/gnome-shell/extensions/pointer@tobbelin.invalid/extension.js \
-  /usr/share/gnome-shell/extensions/pointer@tobbelin.invalid/metadata.json; do
+  /usr/share/doc/tobbelin/copyright /usr/share/doc/tobbelin/changelog.gz "${extension_files[@]}"; do
   grep -qx "$f" <<<"$files" || fail "missing from the package: $f"
 done
-# Errors and warnings fail; informational tags (hardening hints) pass.
-lintian --fail-on error,warning "$deb"
-echo "lintian: no errors or warnings"
+grep -q '^License: Expat$' <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tobbelin/copyright) ||
+  fail "the copyright file names no licence"
 
-work=$(mktemp -d)
-chmod 755 "$work"
-source scripts/lib/virtual-display.sh
-installed=""
-# Runs whatever happened: every step must run, none may stop the others.
+work=$(mktemp -d /var/tmp/release-check-XXXXXX)
+root=$work/$suite
 cleanup() {
   if [ -n "${app:-}" ]; then kill "$app" 2>/dev/null || true; fi
   stop_virtual_display
-  if [ -n "$installed" ]; then $sudo dpkg --purge tobbelin >/dev/null 2>&1 || true; fi
-  rm -rf "$work"
+  remove_debian_root "$root" && rm -rf "$work"
 }
 trap cleanup EXIT
 
-# dpkg itself does not wait while another dpkg or apt holds its lock.
-dpkg_waiting() {
-  local output
-  for _ in $(seq 900); do
-    if output=$($sudo dpkg "$@" 2>&1); then return 0; fi
-    grep -q 'lock' <<<"$output" || { echo "$output" >&2; return 1; }
-    sleep 1
-  done
-  echo "$output" >&2
-  return 1
+if [ -n "$fresh" ]; then
+  as_root cp -a "$fresh" "$root"
+else
+  echo "== debootstrap $suite"
+  make_debian_root "$suite" "$root"
+fi
+# In root, with the .deb's folder at /src.
+inside() { in_root --bind "$(dirname "$deb")" "$root" "$@"; }
+apt_get() { inside env DEBIAN_FRONTEND=noninteractive apt-get -qq -o Dpkg::Use-Pty=0 "$@"; }
+# Its packages and files, but what apt and dpkg keep of their own, logs,
+# caches, and the homes of the users below.
+contents() {
+  inside /bin/sh -c 'dpkg-query -W -f "\${Package} \${Version}\n"; find / -xdev \( -path /var/lib/apt \
+    -o -path /var/lib/dpkg -o -path /var/cache -o -path /var/log -o -path /home \) -prune -o -print' |
+    sort
 }
 
-echo "== dpkg -i"
-installed=yes
-dpkg_waiting -i "$deb" || fail "dpkg -i failed"
-[ "$(man -w tobbelin)" = /usr/share/man/man1/tobbelin.1.gz ] || fail "man does not find tobbelin(1)"
-desktop-file-validate /usr/share/applications/tobbelin.desktop
-grep -qx "Exec=/usr/bin/tobbelin" /usr/share/applications/tobbelin.desktop ||
+echo "== apt-get install ./$(basename "$deb") in a fresh $suite"
+apt_get update
+# Reading manual pages is part of a user's system, not of this package.
+apt_get install --no-install-recommends man-db >/dev/null
+before=$(contents)
+! inside dpkg-query -W libx11-6 >/dev/null 2>&1 || fail "libx11-6 is in the fresh system already"
+apt_get install "/src/$(basename "$deb")" >"$work/apt.log" || { cat "$work/apt.log" >&2; fail "apt-get install failed"; }
+inside dpkg-query -W libx11-6 >/dev/null || fail "apt did not install libx11-6 from the archive"
+echo "installed, and from the archive: $(inside dpkg-query -W -f '${Package} ' libx11-6 libxrandr2 libx11-xcb1)"
+[ "$(inside man -w tobbelin)" = /usr/share/man/man1/tobbelin.1.gz ] || fail "man does not find tobbelin(1)"
+inside man -P cat tobbelin 2>/dev/null | grep -q 'tobbelin' || fail "man shows no tobbelin(1)"
+desktop-file-validate "$root/usr/share/applications/tobbelin.desktop"
+grep -qx "Exec=/usr/bin/tobbelin" "$root/usr/share/applications/tobbelin.desktop" ||
   fail "the desktop entry does not start /usr/bin/tobbelin"
 
 # Two ordinary users, who may not write /usr/bin, each with a home of its
-# own: as root the user nobody and a user id that no account has; otherwise
-# the user running this and (through sudo) that id.
+# own: nobody and a user id that no account has.
 second_uid=64999
-getent passwd "$second_uid" >/dev/null && fail "user id $second_uid belongs to an account"
-for who in first second; do
-  mkdir -p "$work/$who/home" "$work/$who/runtime"
-done
-home="$work/first/home"
-as_first=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$work/first/runtime")
-as_second=(env -i PATH=/usr/bin:/bin HOME="$work/second/home" XDG_RUNTIME_DIR="$work/second/runtime")
-if [ "$(id -u)" -eq 0 ]; then
-  chown -R nobody:nogroup "$work/first"
-  as_first=(setpriv --reuid=nobody --regid=nogroup --clear-groups "${as_first[@]}")
-fi
-$sudo chown -R "$second_uid:$second_uid" "$work/second"
-as_second=($sudo setpriv --reuid="$second_uid" --regid="$second_uid" --clear-groups "${as_second[@]}")
+inside getent passwd "$second_uid" >/dev/null && fail "user id $second_uid belongs to an account"
+inside /bin/sh -euc 'mkdir -p /home/first/runtime /home/second/runtime
+  chmod 700 /home/first/runtime /home/second/runtime
+  chown -R nobody:nogroup /home/first && chown -R "$1:$1" /home/second' sh "$second_uid"
+# openbox at times does not manage a new display within the 5 s that
+# start_virtual_display gives it (twice here under scripts/test.sh, once in
+# seven bare starts; the cause is not known): a new display, three at most.
+for _ in 1 2 3; do start_virtual_display 1280 800 && break; done
+[ -n "${virtual_display_server:-}" ] || fail "no virtual display"
+as_first=(inside setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin
+  HOME=/home/first XDG_RUNTIME_DIR=/home/first/runtime DISPLAY="$DISPLAY")
+as_second=(inside setpriv --reuid="$second_uid" --regid="$second_uid" --clear-groups env -i
+  PATH=/usr/bin:/bin HOME=/home/second XDG_RUNTIME_DIR=/home/second/runtime DISPLAY="$DISPLAY")
 [ "$("${as_first[@]}" id -u)" -ne 0 ] || fail "not an ordinary user"
 [ "$("${as_second[@]}" id -u)" -eq "$second_uid" ] || fail "not the second user"
-
-start_virtual_display 1280 800 || fail "no virtual display"
-as_first+=(DISPLAY="$DISPLAY")
-as_second+=(DISPLAY="$DISPLAY")
-"${as_first[@]}" xdpyinfo >/dev/null || fail "the user cannot open the virtual display $DISPLAY"
 as_user=("${as_first[@]}")
 
 window() {
@@ -153,12 +158,12 @@ double_click_and_end() {
   wait "$app" || fail "ended with code $?"
   app=""
 }
-# The settings file in HOME must hold exactly the position X Y.
+# The settings file in the user's HOME must hold exactly the position X Y.
 holds() {
-  local stored="$1/.config/tobbelin/tobbelin.ini"
-  $sudo test -f "$stored" || fail "no settings in $stored"
-  [ "$($sudo cat "$stored")" = "$(printf '[Ferrowind Tobbelin]\r\nTop=%d\r\nLeft=%d\r' $(($3 * 15)) $(($2 * 15)))" ] ||
-    fail "$stored holds: $($sudo cat -A "$stored")"
+  local stored="$root$1/.config/tobbelin/tobbelin.ini"
+  as_root test -f "$stored" || fail "no settings in $stored"
+  [ "$(as_root cat "$stored")" = "$(printf '[Ferrowind Tobbelin]\r\nTop=%d\r\nLeft=%d\r' $(($3 * 15)) $(($2 * 15)))" ] ||
+    fail "$stored holds: $(as_root cat -A "$stored")"
 }
 # A point on the head: the left eye.
 eye_x=94
@@ -171,8 +176,8 @@ start $centre_x 0
 drag 200 120
 mx=$((centre_x + 200)) my=120
 double_click_and_end
-holds "$home" $mx $my
-[ ! -e /usr/bin/tobbelin.ini ] || fail "a settings file in /usr/bin"
+holds /home/first $mx $my
+[ ! -e "$root/usr/bin/tobbelin.ini" ] || fail "a settings file in /usr/bin"
 start $mx $my
 double_click_and_end
 echo "back at $mx,$my; settings in ~/.config/tobbelin/tobbelin.ini"
@@ -183,8 +188,8 @@ start $centre_x 0
 drag -300 400
 sx=$((centre_x - 300)) sy=400
 double_click_and_end
-holds "$work/second/home" $sx $sy
-holds "$home" $mx $my
+holds /home/second $sx $sy
+holds /home/first $mx $my
 as_user=("${as_first[@]}")
 start $mx $my
 double_click_and_end
@@ -196,22 +201,24 @@ echo "each back at their own place: $mx,$my and $sx,$sy"
 
 echo "== autostart"
 "${as_user[@]}" tobbelin-autostart on
-entry="$home/.config/autostart/tobbelin.desktop"
-desktop-file-validate "$entry"
-exec_line=$(sed -n 's/^Exec=//p' "$entry")
+# The user's own files: only the user (and root) may read ~/.config.
+entry="$root/home/first/.config/autostart/tobbelin.desktop"
+as_root desktop-file-validate "$entry"
+exec_line=$(as_root sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = /usr/bin/tobbelin ] || fail "the autostart entry runs '$exec_line'"
-start $mx $my $exec_line
+start $mx $my "$exec_line"
 double_click_and_end
 "${as_user[@]}" tobbelin-autostart off
-[ ! -e "$entry" ] || fail "autostart off left $entry"
+! as_root test -e "$entry" || fail "autostart off left $entry"
 
-echo "== dpkg -r, then --purge"
-dpkg_waiting -r tobbelin || fail "dpkg -r failed"
-dpkg_waiting --purge tobbelin || fail "dpkg --purge failed"
-installed=""
+echo "== apt-get remove, dpkg --purge, apt-get autoremove --purge"
+apt_get remove tobbelin >/dev/null
 left=""
-while read -r f; do [ -e "$f" ] && left+=" $f"; done <<<"$files"
+while read -r f; do [ -e "$root$f" ] && left+=" $f"; done <<<"$files"
 [ -z "$left" ] || fail "left after removal:$left"
-[ ! -e /usr/share/doc/tobbelin ] || fail "left after removal: /usr/share/doc/tobbelin"
-! dpkg-query -W tobbelin >/dev/null 2>&1 || fail "dpkg still knows the package"
-echo "removed: none of its $(wc -l <<<"$files") files is left"
+inside dpkg --purge tobbelin >/dev/null 2>&1 # already gone with its files: only says so
+apt_get autoremove --purge >/dev/null
+! inside dpkg-query -W tobbelin >/dev/null 2>&1 || fail "dpkg still knows the package"
+after=$(contents)
+[ "$before" = "$after" ] || fail "the system is not as it was before: $(diff <(echo "$before") <(echo "$after"))"
+echo "removed: none of its $(wc -l <<<"$files") files is left, and the system is as it was"

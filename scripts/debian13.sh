@@ -5,65 +5,41 @@
 # uses, installs in it what building and those tests need
 # (scripts/setup-debian.sh wayland), builds this checkout there into
 # build/debian13 and runs the tests there. Prints how long each part took.
-#   scripts/debian13.sh [CTEST ARGUMENTS]   (as root: debootstrap, chroot, namespaces)
+#   scripts/debian13.sh [CTEST ARGUMENTS]
 # The system is kept in /var/tmp/tobbelin-debian13 (TOBBELIN_DEBIAN13) and
-# used again by the next run; on CI (CI=true) it is made afresh.
+# used again by the next run; on CI (CI=true) it is made afresh. Needs root
+# for debootstrap, chroot and namespaces: asks through sudo, and gives
+# build/debian13 back to the user who asked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ "$(id -u)" -eq 0 ] || { echo "run as root: it uses debootstrap, chroot and namespaces" >&2; exit 1; }
-command -v debootstrap >/dev/null || scripts/setup-debian.sh test
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo env CI="${CI:-}" TOBBELIN_DEBIAN13="${TOBBELIN_DEBIAN13:-}" "$PWD/scripts/debian13.sh" "$@"
+fi
+command -v debootstrap >/dev/null || scripts/setup-debian.sh release
+source scripts/lib/debian-root.sh
 
 base=${TOBBELIN_DEBIAN13:-/var/tmp/tobbelin-debian13}
 root=$base/root
 start=$(date +%s.%N)
 lap() { awk -v a="$start" -v b="$(date +%s.%N)" -v what="$1" 'BEGIN { printf "== %s: %.0f s in all\n", what, b - a }'; }
 
-if [ "${CI:-}" = true ] && [ -e "$root" ]; then
-  # Never remove a tree that something is still mounted in.
-  if grep -q " $root/" /proc/mounts; then echo "$root: something is mounted in it" >&2; exit 1; fi
-  rm -rf --one-file-system "$root"
-fi
+if [ "${CI:-}" = true ]; then remove_debian_root "$root"; fi
 if [ ! -e "$root" ]; then
-  # The mirror of the host's Debian packages, as apt itself names it.
-  mirror=$(apt-cache policy | awk -v suite="$(. /etc/os-release && echo "$VERSION_CODENAME")/main" \
-    '$3 == suite { print $2; exit }')
-  mirror=${mirror:-http://deb.debian.org/debian}
   mkdir -p "$base"
-  rm -rf --one-file-system "$root.new"
-  echo "== debootstrap trixie from $mirror"
-  debootstrap --variant=minbase trixie "$root.new" "$mirror" >"$base/debootstrap.log" 2>&1 ||
-    { tail -n 20 "$base/debootstrap.log" >&2; exit 1; }
-  mv "$root.new" "$root" # only a finished system is used again
+  echo "== debootstrap trixie from $(debian_mirror)"
+  make_debian_root trixie "$root" # only a finished system is used again
   lap "debootstrap"
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-mkdir -p "$root/src" build/debian13
+mkdir -p build/debian13
+if [ -n "${SUDO_UID:-}" ]; then trap 'chown -R "$SUDO_UID:$SUDO_GID" build/debian13' EXIT; fi
 
-# Runs COMMAND in the Debian 13 system, in a mount namespace of its own (the
-# mounts go with it) and, with --private-network, a network namespace of its
-# own too: XWayland's abstract sockets (@/tmp/.X11-unix/Xn) are per network
-# namespace, so its display numbers never meet the host's X servers. /tmp,
-# /run and /dev/shm are its own.
+# COMMAND in the Debian 13 system, this checkout at /src; --private-network
+# keeps XWayland's display numbers away from the host's X servers.
 inside() {
   local net=()
-  if [ "$1" = --private-network ]; then net=(--net); shift; fi
-  unshare --mount "${net[@]}" --fork -- /bin/bash -euc '
-    root=$1 src=$2
-    shift 2
-    # The root a mount point of its own: a session inside may then make its
-    # mounts private (unshare cannot, with / not a mount point).
-    mount --bind "$root" "$root"
-    mount -t proc proc "$root/proc"
-    mount --rbind /sys "$root/sys"
-    mount --rbind /dev "$root/dev"
-    for dir in tmp run dev/shm; do mount -t tmpfs -o mode=1777 tmpfs "$root/$dir"; done
-    chmod 755 "$root/run"
-    mkdir -m 1777 "$root/tmp/.X11-unix"
-    mount --bind "$src" "$root/src"
-    [ -z "$(command -v ip)" ] || ip link set lo up 2>/dev/null || true
-    exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-      LANG=C.UTF-8 CI="${CI:-}" "$@"
-  ' inside "$root" "$PWD" "$@"
+  if [ "$1" = --private-network ]; then net=(--private-network) && shift; fi
+  in_root "${net[@]}" --bind "$PWD" "$root" "$@"
 }
 
 inside /src/scripts/setup-debian.sh wayland >"$base/packages.log" 2>&1 ||

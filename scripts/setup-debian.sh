@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, for one of three purposes:
+# Installs the Debian packages that are missing, for one purpose or more:
 #   scripts/setup-debian.sh run      building and running the program only
 #   scripts/setup-debian.sh wayland  that, and what the unit, headless and
 #                                    Wayland tests need (scripts/debian13.sh
 #                                    installs this in its Debian 13 system)
+#   scripts/setup-debian.sh deb      building the program and its .deb, and
+#                                    lintian (scripts/release.sh installs this,
+#                                    and windows, in its Debian systems)
+#   scripts/setup-debian.sh windows  cross-building the Windows executable,
+#                                    its zip and its installer
+#   scripts/setup-debian.sh release  what scripts/release.sh needs on this
+#                                    machine: the Debian systems and a virtual
+#                                    display to try the packages on
 #   scripts/setup-debian.sh test     all of that, and everything the other
-#                                    tests, the checks, the packages and the
-#                                    benchmarks need (default)
+#                                    tests, the checks and the benchmarks
+#                                    need (default)
 # Run as root, or as a user who may sudo.
 set -euo pipefail
 
@@ -29,8 +37,11 @@ wayland_packages=(
   socat
 )
 
+deb_packages=(dpkg-dev file lintian)
+windows_packages=(g++-mingw-w64-x86-64-win32 nsis)
+release_packages=(debootstrap xvfb openbox x11-utils xdotool desktop-file-utils)
+
 test_packages=(
-  dpkg-dev file desktop-file-utils lintian nsis
   clang-format clang-tidy clang libclang-rt-14-dev valgrind
   xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick x11-apps
   # The window managers and compositors the desktops tests run under; a
@@ -39,24 +50,32 @@ test_packages=(
   xfwm4 fluxbox icewm i3-wm awesome metacity marco mate-settings-daemon-common mutter
   kwin-x11 picom dbus-daemon
   # The benchmarks (strace counts system calls, X-Resource names the process of an X
-  # connection, libfaketime speeds up the long run's clock);
-  # scripts/first-run-time.sh and scripts/debian13.sh (debootstrap).
-  libbenchmark-dev libxres-dev strace libfaketime debootstrap
+  # connection, libfaketime speeds up the long run's clock).
+  libbenchmark-dev libxres-dev strace libfaketime
   g++-mingw-w64-x86-64 wine wine64
   # Xorg with its dummy driver: two real outputs, which Wine reads as two
   # monitors (the Wine tests of a monitor taken away).
   xserver-xorg-core xserver-xorg-video-dummy
 )
 
-case "${1:-test}" in
-  run) packages=("${run_packages[@]}") ;;
-  wayland) packages=("${run_packages[@]}" "${wayland_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${wayland_packages[@]}" "${test_packages[@]}") ;;
-  *)
-    echo "usage: scripts/setup-debian.sh [run|wayland|test]" >&2
-    exit 2
-    ;;
-esac
+packages=()
+for purpose in "${@:-test}"; do
+  case "$purpose" in
+    run) packages+=("${run_packages[@]}") ;;
+    wayland) packages+=("${run_packages[@]}" "${wayland_packages[@]}") ;;
+    deb) packages+=("${run_packages[@]}" "${deb_packages[@]}") ;;
+    windows) packages+=("${run_packages[@]}" "${windows_packages[@]}") ;;
+    release) packages+=("${release_packages[@]}") ;;
+    test)
+      packages+=("${run_packages[@]}" "${wayland_packages[@]}" "${deb_packages[@]}"
+        "${windows_packages[@]}" "${release_packages[@]}" "${test_packages[@]}")
+      ;;
+    *)
+      echo "usage: scripts/setup-debian.sh [run|wayland|deb|windows|release|test]..." >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

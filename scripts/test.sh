@@ -1,15 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test and check.
+# Installs what is missing, builds, and runs every test and check; says how
+# long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Root is asked for through sudo, for this alone: installing the Debian packages that are"
+  echo "missing (apt-get), and making Debian 12 and 13 systems under /var/tmp and working in them"
+  echo "(debootstrap, chroot, mount and network namespaces), where the packages are built,"
+  echo "installed and tried and the Debian 13 tests run. Nothing else is installed on this machine."
+  sudo -v
+fi
 scripts/setup-debian.sh test
 
-step() { printf '\n=== %s\n' "$*"; }
+# Each step says what it does and, once the next begins, how long it took.
+timings=()
+step() {
+  step_took
+  printf '\n=== %s\n' "$*"
+  step_name=$1 step_start=$SECONDS
+}
+step_took() {
+  [ -n "${step_name:-}" ] || return 0
+  timings+=("$(printf '%5d s  %.70s' $((SECONDS - step_start)) "$step_name")")
+  printf '=== %d s\n' $((SECONDS - step_start))
+  step_name=""
+}
+timings_so_far() {
+  step_took
+  printf '\n=== how long each step took (%d s in all)\n' "$SECONDS"
+  printf '%s\n' "${timings[@]}"
+}
 
 # ctest, and the names of the tests it skipped. On CI (CI=true: root, every
 # package installed) every test runs: a skipped one fails the run.
 skipped=$(mktemp)
-trap 'rm -f "$skipped"' EXIT
+trap 'rm -f "$skipped"; timings_so_far' EXIT
 run_ctest() {
   local log status=0
   log=$(mktemp)
@@ -47,12 +72,16 @@ TOBBELIN_TEST_WRAPPER="/usr/bin/valgrind -q --error-exitcode=99 --leak-check=ful
   --errors-for-leak-kinds=definite --show-leak-kinds=definite" \
   run_ctest --preset dev -L x11 -E 'QuickHandTest' -j2
 
-step "release build: the program alone, as the run command builds it"
-cmake --preset release >/dev/null
-cmake --build --preset release
-
-step "the packages: the .deb (lintian; installed with dpkg and used by an ordinary user; removed) and the Windows zip"
-scripts/check-package.sh build/release build/windows
+# The Debian systems the release below is built in are made beside the next
+# two steps, which only build: their downloads wait on the network, not on
+# the processor.
+source scripts/lib/debian-root.sh
+systems=$(mktemp -d /var/tmp/release-systems-XXXXXX)
+scripts/release.sh --systems "$systems" --prepare >build/release-systems.log 2>&1 &
+prepare=$!
+prepare_started=$SECONDS
+trap 'wait "$prepare" 2>/dev/null || true; remove_debian_roots "$systems"; rm -f "$skipped"
+  timings_so_far' EXIT
 
 step "static analysis"
 # The tests too (not the fuzzers, built by another compiler, nor the Wine
@@ -70,9 +99,18 @@ git ls-files 'platform/win32/*.cpp' |
   xargs clang-tidy -p build/windows --quiet --extra-arg=--target=x86_64-w64-mingw32 \
     --extra-arg=-nostdinc++ "${mingw_includes[@]}" --extra-arg=-Wno-unknown-warning-option 2>/dev/null
 
-step "address and undefined-behaviour sanitizers"
+step "the sanitizers' build (address and undefined behaviour)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
+
+step "a release, built twice: the .debs for Debian 12 and 13 and the Windows zip and installer, each the same to the byte; each .deb checked by lintian, installed, used and purged in a fresh system of its release"
+wait "$prepare" || { cat build/release-systems.log >&2; exit 1; }
+cat build/release-systems.log
+echo "(the systems were made beside the steps before, in $((step_start - prepare_started)) s)"
+rm -rf build/release-check
+scripts/release.sh --twice --systems "$systems" build/release-check
+
+step "address and undefined-behaviour sanitizers: every test but Wine's"
 run_ctest --preset asan -j2 -LE wine
 
 step "Debian 13: the unit, headless and Wayland tests with GNOME Shell 48, KWin 6.3 and GCC 14, in a system of its own"
