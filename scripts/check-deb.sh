@@ -28,6 +28,8 @@ fresh=${3:-}
 extension_files=(
   /usr/share/gnome-shell/extensions/pointer@tobbelin.invalid/extension.js
   /usr/share/gnome-shell/extensions/pointer@tobbelin.invalid/metadata.json
+  /usr/share/gnome-shell/extensions/pointer-gnome43@tobbelin.invalid/extension.js
+  /usr/share/gnome-shell/extensions/pointer-gnome43@tobbelin.invalid/metadata.json
 )
 
 echo "package: $deb, for $suite"

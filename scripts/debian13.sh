@@ -52,8 +52,8 @@ inside --private-network /bin/bash -euc '
   cd /src
   cmake -S . -B build/debian13 -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOBBELIN_TESTS=ON \
     -DTOBBELIN_BENCH=OFF >/dev/null
-  cmake --build build/debian13 -j2 --target tobbelin unit_tests headless_tests fixture_tests \
-    wayland_tests
+  cmake --build build/debian13 -j2 --target tobbelin unit_tests x11_unit_tests headless_tests \
+    fixture_tests wayland_tests
 '
 lap "build"
 status=0
