@@ -520,7 +520,7 @@ def check_figures(root, docs, faults):
                 met_no |= nos
                 lead = doc_paragraph_before(doc, n)
                 if nos and re.search(r"every goal (?:was|were) met|all goals? (?:was|were) "
-                                     r"met|met every goal", lead):
+                                     r"met|met every goal", lead, re.I):
                     faults.add(rel, n, "figure", "says every goal was met above a table "
                                "where %s did not" % ", ".join(sorted(nos)))
         check_crossings(doc, met_no, faults)
