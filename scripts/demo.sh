@@ -2,7 +2,8 @@
 # Runs the companion on a virtual display, moves the pointer around the head,
 # and writes docs/demo.gif (the eyes following the pointer) and
 # docs/screenshot.png; then once more on a screen of 192 dpi (Xft.dpi), for
-# docs/screenshot-2x.png. The pictures in the README are made by this script.
+# docs/screenshot-2x.png. The pictures in the README and docs/x11.md are made
+# by this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh test

@@ -25,6 +25,8 @@ run_packages=(
 
 wayland_packages=(
   pkg-config libgtest-dev libgmock-dev libxtst-dev
+  # The documents' check (a unit test).
+  python3
   # The one X11 test among them runs under openbox on Xvfb.
   openbox
   # Headless GNOME Shell and KWin with XWayland, a native GTK 4 window, the

@@ -27,7 +27,7 @@ DesktopOptions Under(WindowManager manager) {
 }
 
 // Where the head stays above a focused full-screen window (as measured,
-// and as the README says). With no manager nothing is shown full screen,
+// and as docs/x11.md says). With no manager nothing is shown full screen,
 // and the head raises itself over whatever covers it.
 bool AboveFullscreen(WindowManager manager) {
   switch (manager) {

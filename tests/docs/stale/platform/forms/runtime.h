@@ -1,0 +1,3 @@
+// The exit codes of this small tree.
+inline constexpr int kExitNoWindowLeft = 2;
+inline constexpr int kExitNotStored = 3;

@@ -1,0 +1,4 @@
+// The server went away.
+inline void LoseServer() {
+  std::_Exit(1);
+}
