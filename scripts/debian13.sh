@@ -6,14 +6,17 @@
 # (scripts/setup-debian.sh wayland), builds this checkout there into
 # build/debian13 and runs the tests there. Prints how long each part took.
 #   scripts/debian13.sh [CTEST ARGUMENTS]
+#   scripts/debian13.sh --prepare    the system and its packages only
 # The system is kept in /var/tmp/tobbelin-debian13 (TOBBELIN_DEBIAN13) and
-# used again by the next run; on CI (CI=true) it is made afresh. Needs root
+# used again by the next run; on CI (CI=true) it is made afresh, unless
+# TOBBELIN_DEBIAN13_PREPARED=true says this run's --prepare made it. Needs root
 # for debootstrap, chroot and namespaces: asks through sudo, and gives
 # build/debian13 back to the user who asked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo env CI="${CI:-}" TOBBELIN_DEBIAN13="${TOBBELIN_DEBIAN13:-}" "$PWD/scripts/debian13.sh" "$@"
+  exec sudo env CI="${CI:-}" TOBBELIN_DEBIAN13="${TOBBELIN_DEBIAN13:-}" \
+    TOBBELIN_DEBIAN13_PREPARED="${TOBBELIN_DEBIAN13_PREPARED:-}" "$PWD/scripts/debian13.sh" "$@"
 fi
 command -v debootstrap >/dev/null || scripts/setup-debian.sh release
 source scripts/lib/debian-root.sh
@@ -23,7 +26,11 @@ root=$base/root
 start=$(date +%s.%N)
 lap() { awk -v a="$start" -v b="$(date +%s.%N)" -v what="$1" 'BEGIN { printf "== %s: %.0f s in all\n", what, b - a }'; }
 
-if [ "${CI:-}" = true ]; then remove_debian_root "$root"; fi
+prepare_only=false
+if [ "${1:-}" = --prepare ]; then prepare_only=true && shift; fi
+if [ "${CI:-}" = true ] && [ "${TOBBELIN_DEBIAN13_PREPARED:-}" != true ]; then
+  remove_debian_root "$root"
+fi
 if [ ! -e "$root" ]; then
   mkdir -p "$base"
   echo "== debootstrap trixie from $(debian_mirror)"
@@ -45,6 +52,7 @@ inside() {
 inside /src/scripts/setup-debian.sh wayland >"$base/packages.log" 2>&1 ||
   { tail -n 30 "$base/packages.log" >&2; exit 1; }
 lap "packages"
+if $prepare_only; then exit 0; fi
 echo "== in Debian 13: $(inside gnome-shell --version), kwin $(inside kwin_wayland --version 2>/dev/null |
   awk '{ print $2 }'), $(inside g++ --version | head -n 1)"
 

@@ -80,15 +80,23 @@ systems=$(mktemp -d /var/tmp/release-systems-XXXXXX)
 scripts/release.sh --systems "$systems" --prepare >build/release-systems.log 2>&1 &
 prepare=$!
 prepare_started=$SECONDS
-trap 'wait "$prepare" 2>/dev/null || true; remove_debian_roots "$systems"; rm -f "$skipped"
-  timings_so_far' EXIT
+# So is the Debian 13 system the tests run in at the end.
+scripts/debian13.sh --prepare >build/debian13-system.log 2>&1 &
+prepare13=$!
+trap 'wait "$prepare" "$prepare13" 2>/dev/null || true; remove_debian_roots "$systems"
+  rm -f "$skipped"; timings_so_far' EXIT
 
 step "static analysis"
-# The tests too (not the fuzzers, built by another compiler, nor the Wine
-# probe, a Windows program); two at a time.
-git ls-files 'app/*.cpp' 'watcher/*.cpp' 'shaping/*.cpp' 'settings/*.cpp' 'platform/*.cpp' 'tests/*.cpp' \
-  ':!platform/win32/*' ':!tests/fuzz/*' ':!tests/wine/probe.cpp' |
+# Two at a time. The program with every check; the tests (not the fuzzers,
+# built by another compiler, nor the Wine probe, a Windows program) without
+# the path-sensitive analyzer, which takes three quarters of their time:
+# they run under the sanitizers below instead.
+git ls-files 'app/*.cpp' 'watcher/*.cpp' 'shaping/*.cpp' 'settings/*.cpp' 'platform/*.cpp' \
+  ':!platform/win32/*' |
   xargs -P2 -n4 clang-tidy -p build/dev --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null
+git ls-files 'tests/*.cpp' ':!tests/fuzz/*' ':!tests/wine/probe.cpp' |
+  xargs -P2 -n4 clang-tidy -p build/dev --quiet --checks=-clang-analyzer-* \
+    --extra-arg=-Wno-unknown-warning-option 2>/dev/null
 # The Windows backend, as the cross compiler sees it: its target and its C++
 # library headers, which clang does not find by itself.
 mingw_includes=()
@@ -105,8 +113,9 @@ cmake --build --preset asan
 
 step "a release, built twice: the .debs for Debian 12 and 13 and the Windows zip and installer, each the same to the byte; each .deb checked by lintian, installed, used and purged in a fresh system of its release"
 wait "$prepare" || { cat build/release-systems.log >&2; exit 1; }
+wait "$prepare13" || { cat build/debian13-system.log >&2; exit 1; }
 cat build/release-systems.log
-echo "(the systems were made beside the steps before, in $((step_start - prepare_started)) s)"
+echo "(the systems, Debian 13's too, were made beside the steps before, in $((step_start - prepare_started)) s)"
 rm -rf build/release-check
 scripts/release.sh --twice --systems "$systems" build/release-check
 
@@ -114,7 +123,8 @@ step "address and undefined-behaviour sanitizers: every test but Wine's"
 run_ctest --preset asan -j2 -LE wine
 
 step "Debian 13: the unit, headless and Wayland tests with GNOME Shell 48, KWin 6.3 and GCC 14, in a system of its own"
-scripts/debian13.sh
+cat build/debian13-system.log
+TOBBELIN_DEBIAN13_PREPARED=true scripts/debian13.sh
 
 step "fuzzing the settings file and number reading (a short run; longer by hand)"
 cmake --preset fuzz >/dev/null
