@@ -55,7 +55,7 @@ class Client {
   template <class... Arguments>
   std::string Call(const std::string& destination, const char* interface, const char* member,
                    const char* types, Arguments... arguments) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     sd_bus_message* reply = nullptr;
     const int r = sd_bus_call_method(bus_, destination.c_str(), kPath, interface, member, &error,
                                      &reply, types, arguments...);

@@ -152,7 +152,7 @@ int Call(sd_bus* bus, const char* destination, const char* path, const char* int
   int r = sd_bus_message_new_method_call(bus, &call, destination, path, interface, member);
   if (r >= 0) r = sd_bus_message_appendv(call, types, arguments);
   va_end(arguments);
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   if (r >= 0) r = sd_bus_call(bus, call, 10'000'000, &error, reply);
   sd_bus_message_unref(call);
   sd_bus_error_free(&error);
@@ -666,7 +666,7 @@ platform::Image Session::KwinCapture(const std::optional<platform::RECT>& area) 
   });
   sd_bus_message* call = nullptr;
   sd_bus_message* reply = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   int r = sd_bus_message_new_method_call(bus_, &call, "org.kde.KWin", "/org/kde/KWin/ScreenShot2",
                                          "org.kde.KWin.ScreenShot2",
                                          area ? "CaptureArea" : "CaptureWorkspace");

@@ -11,9 +11,6 @@
 namespace tobbelin::test::x11 {
 namespace {
 
-constexpr int kWidth = 277;  // the picture's size
-constexpr int kHeight = 220;
-
 struct Placement {
   const char* name;
   std::vector<MonitorLayout> monitors;
