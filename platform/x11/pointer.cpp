@@ -31,7 +31,7 @@ void X11System::OpenPointerSources() {
   pointerSourcesOpened_ = true;
   // XWayland sees the pointer only over X11 windows; a helper of the
   // compositor may tell where it is elsewhere.
-  if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect(Say);
+  if (XWayland()) compositor_ = CompositorPointer::Connect(Say);
   if (compositor_) endSignals_ = EndSignals::Catch();
   pointerLine_ = PointerLine::Open(XDisplayString(display_));
 }
@@ -131,6 +131,7 @@ void X11System::Follow(int rootX, int rootY) {
 
 void X11System::EndMove() {
   move_.reset();
+  scaleToFollow_ = true;  // it may have come onto a monitor of another scale
   XUngrabPointer(display_, CurrentTime);
   XFlush(display_);
 }
