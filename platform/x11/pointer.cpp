@@ -59,29 +59,40 @@ POINT X11System::PointerPosition() {
   // window manager have the window's map to see to.
   if (!pointerSourcesOpened_) OpenPointerSources();
   if (compositor_ && compositor_->Lost()) LookForBusAgain();
-  if (compositor_) {
-    if (const std::optional<POINT> root = compositor_->Position()) {
-      const RECT origin = Primary();
-      return {root->x - origin.left, root->y - origin.top};
-    }
-  }
   const RECT origin = Primary();
+  std::optional<PointerSeen> seen;
   if (pointerLine_) {
-    if (const std::optional<POINT> root =
-            pointerLine_->Position(static_cast<std::uint32_t>(root_))) {
-      return {root->x - origin.left, root->y - origin.top};
-    }
-    pointerLine_.reset();
+    seen = pointerLine_->Position(static_cast<std::uint32_t>(root_));
+    if (!seen) pointerLine_.reset();
   }
-  Window rootReturn = 0;
-  Window child = 0;
-  int x = 0;
-  int y = 0;
-  int windowX = 0;
-  int windowY = 0;
-  unsigned int mask = 0;
-  XQueryPointer(display_, root_, &rootReturn, &child, &x, &y, &windowX, &windowY, &mask);
-  return {x - origin.left, y - origin.top};
+  if (!seen) {
+    Window rootReturn = 0;
+    Window child = 0;
+    PointerSeen asked;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display_, root_, &rootReturn, &child, &asked.root.x, &asked.root.y, &windowX,
+                  &windowY, &mask);
+    asked.overWindow = child != None;
+    seen = asked;
+  }
+  std::optional<PointerChoice::HelperLook> helper;
+  if (compositor_) {
+    if (const std::optional<CompositorPointer::Told> told = compositor_->Position()) {
+      const std::optional<RECT> global =
+          outputs_ ? std::optional<RECT>(GlobalArea(*outputs_)) : std::nullopt;
+      if (const std::optional<POINT> root = RootFromPush(told->push, RootSize(), global)) {
+        helper = PointerChoice::HelperLook{*root, told->fresh};
+      }
+    }
+  }
+  // Only KWin's XQueryPointer tells truly that the pointer is over an X11
+  // window; on a plain X11 server there is nothing else to choose.
+  const PointerChoice::X11Look x11{seen->root,
+                                   seen->overWindow && compositor_ && compositor_->FromKwin()};
+  const POINT root = pointerChoice_.Choose(x11, helper).value_or(seen->root);
+  return {root.x - origin.left, root.y - origin.top};
 }
 
 void X11System::ReleasePointer() {

@@ -23,6 +23,7 @@
 #include "platform/x11/end_signals.h"
 #include "platform/x11/instance_lock.h"
 #include "platform/x11/monitors.h"
+#include "platform/x11/pointer_choice.h"
 #include "platform/x11/pointer_line.h"
 #include "platform/x11/server_facts.h"
 #include "platform/x11/timer_schedule.h"
@@ -214,6 +215,7 @@ class X11System final : public WindowSystem {
   // While the loop runs: the pointer asked on a connection of its own.
   std::unique_ptr<PointerLine> pointerLine_;
   bool pointerSourcesOpened_ = false;  // the two above, once only
+  PointerChoice pointerChoice_;
   // While a compositor's helper is used: SIGTERM and SIGINT, so that the
   // helper is let go of (the KWin script unloaded) before the process ends.
   std::unique_ptr<EndSignals> endSignals_;
