@@ -374,7 +374,6 @@ bool CompositorPointer::OnCall(sd_bus_message* message) {
   }
   pushed_ = at;
   fresh_ = true;
-  fromKwin_ = kwinOwner_ == sender;
   RemoveScriptFile();  // it runs: KWin has read it
   // Answered when its time comes (AnswerPace): the helper sends no more
   // until then. One that pushed again before that is answered now.

@@ -63,10 +63,6 @@ class CompositorPointer {
     bool fresh = false;
   };
   std::optional<Told> Position();
-  // The last push came from KWin's script. KWin tells X11 programs when the
-  // pointer leaves their windows: where XQueryPointer names a window, X11's
-  // position is the right one.
-  bool FromKwin() const { return fromKwin_; }
   // The bus went away (its daemon ended, say): nothing more comes from it.
   bool Lost() const { return connection_ == nullptr; }
 

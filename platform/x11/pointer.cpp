@@ -60,22 +60,21 @@ POINT X11System::PointerPosition() {
   if (!pointerSourcesOpened_) OpenPointerSources();
   if (compositor_ && compositor_->Lost()) LookForBusAgain();
   const RECT origin = Primary();
-  std::optional<PointerSeen> seen;
+  std::optional<POINT> x11;
   if (pointerLine_) {
-    seen = pointerLine_->Position(static_cast<std::uint32_t>(root_));
-    if (!seen) pointerLine_.reset();
+    x11 = pointerLine_->Position(static_cast<std::uint32_t>(root_));
+    if (!x11) pointerLine_.reset();
   }
-  if (!seen) {
+  if (!x11) {
     Window rootReturn = 0;
     Window child = 0;
-    PointerSeen asked;
+    POINT asked;
     int windowX = 0;
     int windowY = 0;
     unsigned int mask = 0;
-    XQueryPointer(display_, root_, &rootReturn, &child, &asked.root.x, &asked.root.y, &windowX,
-                  &windowY, &mask);
-    asked.overWindow = child != None;
-    seen = asked;
+    XQueryPointer(display_, root_, &rootReturn, &child, &asked.x, &asked.y, &windowX, &windowY,
+                  &mask);
+    x11 = asked;
   }
   std::optional<PointerChoice::HelperLook> helper;
   if (compositor_) {
@@ -87,11 +86,7 @@ POINT X11System::PointerPosition() {
       }
     }
   }
-  // Only KWin's XQueryPointer tells truly that the pointer is over an X11
-  // window; on a plain X11 server there is nothing else to choose.
-  const PointerChoice::X11Look x11{seen->root,
-                                   seen->overWindow && compositor_ && compositor_->FromKwin()};
-  const POINT root = pointerChoice_.Choose(x11, helper).value_or(seen->root);
+  const POINT root = pointerChoice_.Choose(x11, helper).value_or(*x11);
   return {root.x - origin.left, root.y - origin.top};
 }
 

@@ -67,7 +67,7 @@ void PointerLine::Close() {
   connection_ = nullptr;
 }
 
-std::optional<PointerSeen> PointerLine::Position(std::uint32_t root) {
+std::optional<POINT> PointerLine::Position(std::uint32_t root) {
   if (connection_ == nullptr) return std::nullopt;
   // In the byte order XCB announced for this machine; the length counts
   // 4-byte units.
@@ -84,9 +84,7 @@ std::optional<PointerSeen> PointerLine::Position(std::uint32_t root) {
     xcb_query_pointer_reply_t reply;
     static_assert(sizeof reply <= sizeof bytes);
     std::memcpy(&reply, bytes, sizeof reply);
-    if (reply.response_type == 1) {
-      return PointerSeen{{reply.root_x, reply.root_y}, reply.child != XCB_WINDOW_NONE};
-    }
+    if (reply.response_type == 1) return POINT{reply.root_x, reply.root_y};
     if (reply.response_type == 0) break;  // an error: nothing to wait for
     // An event the server sends every client (a keyboard mapping changed):
     // passed over, with what a long one carries beyond 32 bytes.

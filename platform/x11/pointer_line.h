@@ -17,13 +17,6 @@ struct xcb_connection_t;
 
 namespace platform::x11 {
 
-// Where the pointer is, root coordinates, and whether it is over a window
-// of the root's (XQueryPointer's child).
-struct PointerSeen {
-  POINT root;
-  bool overWindow = false;
-};
-
 class PointerLine {
  public:
   // Connects to the display `name` names; nullptr when it cannot.
@@ -32,9 +25,9 @@ class PointerLine {
   PointerLine(const PointerLine&) = delete;
   PointerLine& operator=(const PointerLine&) = delete;
 
-  // The pointer, asked of the screen whose root window is `root`; none once
-  // the line has failed (the caller asks elsewhere).
-  std::optional<PointerSeen> Position(std::uint32_t root);
+  // The pointer in root coordinates, asked of the screen whose root window
+  // is `root`; none once the line has failed (the caller asks elsewhere).
+  std::optional<POINT> Position(std::uint32_t root);
 
  private:
   PointerLine(xcb_connection_t* connection, int fd);
