@@ -216,7 +216,12 @@ bool X11System::XWayland() {
 
 void X11System::AskOutputs() {
   outputsAsked_ = true;
-  if (XWayland()) outputs_ = AskCompositorOutputs(kOutputsDeadline);
+  // Without a Wayland compositor to ask, the server is not even asked
+  // whether it is XWayland: a plain X11 desktop's start costs nothing more.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
+  if (wayland != nullptr && *wayland != '\0' && XWayland()) {
+    outputs_ = AskCompositorOutputs(kOutputsDeadline);
+  }
 }
 
 SIZE X11System::RootSize() const {
