@@ -899,6 +899,12 @@ const platform::Image& Session::ReadArea(AreaShot& shot) {
 
 platform::Image Session::GnomeScreenshot(const std::filesystem::path& png) {
   std::filesystem::remove(png);
+  // gnome-screenshot is an application under that name: while this
+  // connection holds it, the tool hands its work to the holder and waits.
+  if (screenshotName_) {
+    sd_bus_release_name(bus_, "org.gnome.Screenshot");
+    screenshotName_ = false;
+  }
   std::vector<std::string> environment = environment_;
   environment.insert(environment.end(),
                      {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string()});
