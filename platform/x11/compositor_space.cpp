@@ -69,6 +69,7 @@ std::optional<DeviceScale> XWaylandScale(std::span<const CompositorOutput> outpu
       under = &o;
     }
   }
+  if (under == nullptr) return std::nullopt;  // no outputs
   const double logical = std::max(under->logical.right - under->logical.left,
                                   under->logical.bottom - under->logical.top);
   const double device = std::max(under->mode.cx, under->mode.cy);

@@ -232,14 +232,19 @@ TEST_P(MixedScalesTest, AStoredPlaceComesBackOnItsMonitorAtThatMonitorsScale) {
   EXPECT_EQ(ReadIniText(), c.file);
 }
 
-const std::vector<RECT> kMixed = {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}};
-const std::vector<RECT> kMixedLeft = {{0, 0, 1920, 1080}, {-1920, 0, 0, 1080}};
+// Made when the cases are: a vector made before main could only end the run.
+std::vector<RECT> Mixed() {
+  return {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}};
+}
+std::vector<RECT> MixedLeft() {
+  return {{0, 0, 1920, 1080}, {-1920, 0, 0, 1080}};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Places, MixedScalesTest,
-    ::testing::Values(MixedCase{"first_start", kMixed, {2, 1}, "", {683, 0}, 554},
+    ::testing::Values(MixedCase{"first_start", Mixed(), {2, 1}, "", {683, 0}, 554},
                       MixedCase{"on_the_200_percent_primary",
-                                kMixed,
+                                Mixed(),
                                 {2, 1},
                                 "[Ferrowind Tobbelin]\r\nTop=2250\r\nLeft=3750\r\n",
                                 {500, 300},
@@ -247,13 +252,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // 2420 device pixels from the primary's corner at 100 %: at the
                       // primary's 200 %, off every monitor.
                       MixedCase{"on_the_100_percent_one_right_of_it",
-                                kMixed,
+                                Mixed(),
                                 {2, 1},
                                 "[Ferrowind Tobbelin]\r\nTop=4500\r\nLeft=36300\r\n",
                                 {2420, 300},
                                 277},
                       MixedCase{"on_the_100_percent_one_left_of_it",
-                                kMixedLeft,
+                                MixedLeft(),
                                 {2, 1},
                                 "[Ferrowind Tobbelin]\r\nTop=4500\r\nLeft=-22500\r\n",
                                 {-1500, 300},
