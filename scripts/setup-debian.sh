@@ -21,6 +21,8 @@ set -euo pipefail
 run_packages=(
   cmake ninja-build g++
   libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev libxrandr-dev libsystemd-dev
+  # Under XWayland the program asks the compositor for its outputs (xdg-output).
+  libwayland-dev wayland-protocols
 )
 
 wayland_packages=(
@@ -34,7 +36,7 @@ wayland_packages=(
   # with ImageMagick; KWin without OpenGL has none: a private Xvfb shows its
   # outputs); node checks the extension for GNOME 45 and later.
   gnome-shell xwayland dbus-daemon libglib2.0-bin gnome-screenshot python3-gi gir1.2-gtk-4.0
-  kwin-wayland libwayland-dev plasma-wayland-protocols nodejs imagemagick xvfb
+  kwin-wayland plasma-wayland-protocols nodejs imagemagick xvfb
   # socat relays the session bus to the program, so a test can take it away.
   socat
 )

@@ -126,12 +126,24 @@ void Form::SetTop(float twips) {
   Load();
   const int y = scale_.TwipsToDevice(twips);
   system_.MoveFormWindow(hwnd_, system_.FormWindowPosition(hwnd_).x, y);
+  if (!shown_) TakeScaleOfPlace(std::nullopt, twips);
 }
 
 void Form::SetLeft(float twips) {
   Load();
   const int x = scale_.TwipsToDevice(twips);
   system_.MoveFormWindow(hwnd_, x, system_.FormWindowPosition(hwnd_).y);
+  if (!shown_) TakeScaleOfPlace(twips, std::nullopt);
+}
+
+void Form::TakeScaleOfPlace(std::optional<float> left, std::optional<float> top) {
+  const DeviceScale there = system_.Scale(hwnd_);
+  if (there == scale_) return;
+  const POINT at = system_.FormWindowPosition(hwnd_);
+  const double x = left ? *left : scale_.DeviceToTwips(at.x);
+  const double y = top ? *top : scale_.DeviceToTwips(at.y);
+  Rescale(there);
+  system_.MoveFormWindow(hwnd_, scale_.TwipsToDevice(x), scale_.TwipsToDevice(y));
 }
 
 float Form::Width() {
@@ -237,6 +249,7 @@ void Form::Present() {
 
 void Form::Show() {
   Load();
+  shown_ = true;
   Screen().ChangeAll();
   Present();
   system_.ShowFormWindow(hwnd_);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -109,6 +110,11 @@ class Form {
   void MakeDeviceSurface();
   // The window goes on at another scale: surface, size and shape anew.
   void Rescale(DeviceScale scale);
+  // Before it shows: placed on a screen of another scale (a monitor of its
+  // own density), it takes that scale, and its place in twips (`left`,
+  // `top`; none: where it stands) is read again at it. A place stored from
+  // a monitor counts in that monitor's pixels, so it comes back there.
+  void TakeScaleOfPlace(std::optional<float> left, std::optional<float> top);
   // Hands the window what changed in its picture, if anything did.
   void Present();
   // After the monitors changed: a window that no monitor shows enough of
@@ -126,6 +132,7 @@ class Form {
   FormConfig config_;
   Hwnd hwnd_ = 0;
   bool loading_ = false;
+  bool shown_ = false;
   bool hasPicture_ = false;
   int widthPx_ = 0;
   int heightPx_ = 0;

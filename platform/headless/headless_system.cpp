@@ -71,6 +71,27 @@ void HeadlessSystem::MoveFormWindow(Hwnd window, int x, int y) {
   State(window).position = {x, y};
 }
 
+DeviceScale HeadlessSystem::Scale(Hwnd window) {
+  if (monitorScales_.empty()) return scale_;
+  std::size_t under = 0;
+  if (const auto known = windows_.find(window); known != windows_.end()) {
+    const WindowState& w = known->second;
+    const POINT centre{w.position.x + w.design.width / 2, w.position.y + w.design.height / 2};
+    // The monitor under it, else the nearest.
+    long nearest = -1;
+    for (std::size_t i = 0; i < monitors_.size() && i < monitorScales_.size(); ++i) {
+      const RECT& m = monitors_[i];
+      const long dx = std::max({m.left - centre.x, 0, centre.x - (m.right - 1)});
+      const long dy = std::max({m.top - centre.y, 0, centre.y - (m.bottom - 1)});
+      if (nearest < 0 || dx * dx + dy * dy < nearest) {
+        nearest = dx * dx + dy * dy;
+        under = i;
+      }
+    }
+  }
+  return monitorScales_[under];
+}
+
 POINT HeadlessSystem::FormWindowPosition(Hwnd window) {
   return State(window).position;
 }

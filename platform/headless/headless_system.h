@@ -72,6 +72,10 @@ class HeadlessSystem final : public WindowSystem, public DrawingObserver {
   // the first is the primary. SetMonitors before the program starts;
   // ChangeMonitors while it runs, and the runtime is told.
   void SetMonitors(std::vector<RECT> monitors) { monitors_ = std::move(monitors); }
+  // Each monitor's own scale, in the monitors' order: a window's scale is
+  // then that of the monitor under its centre (else the nearest one), a new
+  // window's the primary's. Empty: the screen's scale everywhere.
+  void SetMonitorScales(std::vector<DeviceScale> scales) { monitorScales_ = std::move(scales); }
   void ChangeMonitors(std::vector<RECT> monitors);
 
   // --- what the test reads ---
@@ -93,7 +97,7 @@ class HeadlessSystem final : public WindowSystem, public DrawingObserver {
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
   std::vector<RECT> Monitors() override { return monitors_; }
-  DeviceScale Scale(Hwnd /*window*/) override { return scale_; }
+  DeviceScale Scale(Hwnd window) override;
   // A fault makes it fail as the Windows call does: "Reports" gives no
   // window (0), "Unreachable" raises.
   Hwnd CreateFormWindow(const WindowDesign& design) override;
@@ -136,6 +140,7 @@ class HeadlessSystem final : public WindowSystem, public DrawingObserver {
 
   std::vector<RECT> monitors_;
   DeviceScale scale_;
+  std::vector<DeviceScale> monitorScales_;
   bool previousInstance_ = false;
   std::string appFolder_ = "/opt/tobbelin";
   std::string exeName_ = "tobbelin";

@@ -195,15 +195,16 @@ void CompositorPointer::Dispatch(short revents, std::optional<Clock::time_point>
   AnswerPushIfDue(nextTick);  // a push that just came may be answered at once
 }
 
-std::optional<POINT> CompositorPointer::Position() {
+std::optional<CompositorPointer::Told> CompositorPointer::Position() {
   if (connection_ == nullptr) return std::nullopt;
   const auto now = Clock::now();
   if (!gnomeOwner_.empty() && !gnomePushes_ && watchRetry_.Due(now)) WatchGnome();
   CheckKwinScript(now);
   guide_.Tick(now, !gnomeOwner_.empty());
-  // Both compositors put XWayland's root window on their global coordinate
-  // space, same origin and scale: a helper's position is the root position.
-  return pushed_;
+  if (!pushed_) return std::nullopt;
+  const Told told{*pushed_, fresh_};
+  fresh_ = false;
+  return told;
 }
 
 // --- GNOME: the extension, pushing once asked to watch ---
@@ -340,25 +341,39 @@ bool CompositorPointer::OnCall(sd_bus_message* message) {
                             "Update is taken only from the helper that was asked");
     return true;
   }
-  // The position comes first, as two ints or, from a compositor with
-  // fractional positions, two doubles; what follows it is left for later.
+  // The position comes first, then the size of the compositor's global
+  // space it counts in: four ints or four doubles (fractional positions).
+  // An older helper sends the position alone. What follows is left for
+  // later.
   const std::string_view signature = bus.message_get_signature(message, 1);
-  std::optional<POINT> at;
-  if (signature.starts_with("ii")) {
+  std::optional<Push> at;
+  if (signature.starts_with("iiii")) {
+    std::int32_t v[4] = {};
+    if (bus.message_read(message, "iiii", &v[0], &v[1], &v[2], &v[3]) >= 0) {
+      at = CheckedPush(v[0], v[1], v[2], v[3]);
+    }
+  } else if (signature.starts_with("dddd")) {
+    double v[4] = {};
+    if (bus.message_read(message, "dddd", &v[0], &v[1], &v[2], &v[3]) >= 0) {
+      at = CheckedPush(v[0], v[1], v[2], v[3]);
+    }
+  } else if (signature.starts_with("ii")) {
     std::int32_t x = 0;
     std::int32_t y = 0;
-    if (bus.message_read(message, "ii", &x, &y) >= 0) at = PushedPosition(x, y);
+    if (bus.message_read(message, "ii", &x, &y) >= 0) at = CheckedPush(x, y);
   } else if (signature.starts_with("dd")) {
     double x = 0;
     double y = 0;
-    if (bus.message_read(message, "dd", &x, &y) >= 0) at = PushedPosition(x, y);
+    if (bus.message_read(message, "dd", &x, &y) >= 0) at = CheckedPush(x, y);
   }
   if (!at) {
     bus.reply_method_errorf(message, "org.freedesktop.DBus.Error.InvalidArgs",
-                            "Update takes a position on the screen: (ii) or (dd)");
+                            "Update takes a position on the screen and the screen's size: "
+                            "(iiii) or (dddd)");
     return true;
   }
   pushed_ = at;
+  fresh_ = true;
   RemoveScriptFile();  // it runs: KWin has read it
   // Answered when its time comes (AnswerPace): the helper sends no more
   // until then. One that pushed again before that is answered now.

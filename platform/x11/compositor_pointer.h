@@ -55,9 +55,14 @@ class CompositorPointer {
   // the bus's own deadline has passed; answers a push when its time has
   // come.
   void Dispatch(short revents, std::optional<Clock::time_point> nextTick);
-  // The pointer in root coordinates as a helper last pushed it; none while
-  // no helper pushes.
-  std::optional<POINT> Position();
+  // The pointer as a helper last pushed it, in the compositor's
+  // coordinates, and whether it came since the last question; none while no
+  // helper pushes.
+  struct Told {
+    Push push;
+    bool fresh = false;
+  };
+  std::optional<Told> Position();
   // The bus went away (its daemon ended, say): nothing more comes from it.
   bool Lost() const { return connection_ == nullptr; }
 
@@ -91,8 +96,10 @@ class CompositorPointer {
 
   const SdBusLibrary& bus_;
   sd_bus* connection_;
-  bool moreToRead_ = false;         // the last turn left messages unhandled
-  std::optional<POINT> pushed_;     // the newest position a helper pushed
+  bool moreToRead_ = false;     // the last turn left messages unhandled
+  std::optional<Push> pushed_;  // the newest position a helper pushed
+  bool fresh_ = false;          // not yet asked for
+  bool fromKwin_ = false;
   sd_bus_message* push_ = nullptr;  // a helper's last push, not yet answered
   AnswerPace pace_;
   // The helpers' unique names on the bus: pushes come only from these.

@@ -71,7 +71,7 @@ void X11System::OnPress(const XButtonEvent& press) {
   if (Find(static_cast<Hwnd>(press.window)) == nullptr || sink_ == nullptr) return;
   const auto hwnd = static_cast<Hwnd>(press.window);
   // Close enough for a double-click: the same distance on every screen.
-  const POINT at = scale_.ToPixels(POINT{press.x_root, press.y_root});
+  const POINT at = Get(hwnd).scale.ToPixels(POINT{press.x_root, press.y_root});
   if (clicks_.Press(button, static_cast<std::uint32_t>(press.time), at.x, at.y)) {
     // The place it stores counts from the primary monitor as it is now.
     // Monitors set by hand (xrandr --setmonitor) change with no event, so
@@ -210,7 +210,14 @@ int X11System::RunMessageLoop() {
     // as it left them.
     if (monitorsToTell_ && !quit_) {
       monitorsToTell_ = false;
+      // Under XWayland the compositor's outputs changed with them.
+      if (outputsAsked_) AskOutputs();
       if (sink_ != nullptr) sink_->OnMonitorsChanged();
+      scaleToFollow_ = true;
+    }
+    if (scaleToFollow_ && !quit_) {
+      scaleToFollow_ = false;
+      FollowScale();
     }
     if (quit_) break;
     const auto now = TimerSchedule::Clock::now();

@@ -31,7 +31,7 @@ void X11System::OpenPointerSources() {
   pointerSourcesOpened_ = true;
   // XWayland sees the pointer only over X11 windows; a helper of the
   // compositor may tell where it is elsewhere.
-  if (RunsOnXWayland(display_)) compositor_ = CompositorPointer::Connect(Say);
+  if (XWayland()) compositor_ = CompositorPointer::Connect(Say);
   if (compositor_) endSignals_ = EndSignals::Catch();
   pointerLine_ = PointerLine::Open(XDisplayString(display_));
 }
@@ -59,29 +59,35 @@ POINT X11System::PointerPosition() {
   // window manager have the window's map to see to.
   if (!pointerSourcesOpened_) OpenPointerSources();
   if (compositor_ && compositor_->Lost()) LookForBusAgain();
-  if (compositor_) {
-    if (const std::optional<POINT> root = compositor_->Position()) {
-      const RECT origin = Primary();
-      return {root->x - origin.left, root->y - origin.top};
-    }
-  }
   const RECT origin = Primary();
+  std::optional<POINT> x11;
   if (pointerLine_) {
-    if (const std::optional<POINT> root =
-            pointerLine_->Position(static_cast<std::uint32_t>(root_))) {
-      return {root->x - origin.left, root->y - origin.top};
-    }
-    pointerLine_.reset();
+    x11 = pointerLine_->Position(static_cast<std::uint32_t>(root_));
+    if (!x11) pointerLine_.reset();
   }
-  Window rootReturn = 0;
-  Window child = 0;
-  int x = 0;
-  int y = 0;
-  int windowX = 0;
-  int windowY = 0;
-  unsigned int mask = 0;
-  XQueryPointer(display_, root_, &rootReturn, &child, &x, &y, &windowX, &windowY, &mask);
-  return {x - origin.left, y - origin.top};
+  if (!x11) {
+    Window rootReturn = 0;
+    Window child = 0;
+    POINT asked;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display_, root_, &rootReturn, &child, &asked.x, &asked.y, &windowX, &windowY,
+                  &mask);
+    x11 = asked;
+  }
+  std::optional<PointerChoice::HelperLook> helper;
+  if (compositor_) {
+    if (const std::optional<CompositorPointer::Told> told = compositor_->Position()) {
+      const std::optional<RECT> global =
+          outputs_ ? std::optional<RECT>(GlobalArea(*outputs_)) : std::nullopt;
+      if (const std::optional<POINT> root = RootFromPush(told->push, RootSize(), global)) {
+        helper = PointerChoice::HelperLook{*root, told->fresh};
+      }
+    }
+  }
+  const POINT root = pointerChoice_.Choose(x11, helper).value_or(*x11);
+  return {root.x - origin.left, root.y - origin.top};
 }
 
 void X11System::ReleasePointer() {
@@ -131,6 +137,7 @@ void X11System::Follow(int rootX, int rootY) {
 
 void X11System::EndMove() {
   move_.reset();
+  scaleToFollow_ = true;  // it may have come onto a monitor of another scale
   XUngrabPointer(display_, CurrentTime);
   XFlush(display_);
 }

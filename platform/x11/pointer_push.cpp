@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text/convert.h"
+#include "platform/x11/compositor_space.h"
 
 namespace platform::x11 {
 
@@ -19,16 +20,25 @@ bool InRange(double value) {
 
 }  // namespace
 
-std::optional<POINT> PushedPosition(std::int32_t x, std::int32_t y) {
+std::optional<Push> CheckedPush(double x, double y) {
   if (!InRange(x) || !InRange(y)) return std::nullopt;
-  return POINT{x, y};
+  return Push{x, y, std::nullopt};
 }
 
-std::optional<POINT> PushedPosition(double x, double y) {
-  if (!InRange(x) || !InRange(y)) return std::nullopt;
-  // Rounding keeps a value within the range within it.
-  return POINT{static_cast<std::int32_t>(RoundHalfEven(x)),
-               static_cast<std::int32_t>(RoundHalfEven(y))};
+std::optional<Push> CheckedPush(double x, double y, double width, double height) {
+  // NaN fails both comparisons.
+  const auto size = [](double v) { return v >= 1 && v <= kHighest; };
+  if (!InRange(x) || !InRange(y) || !size(width) || !size(height)) return std::nullopt;
+  return Push{x, y, SIZE{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)}};
+}
+
+std::optional<POINT> RootFromPush(const Push& push, SIZE root, const std::optional<RECT>& global) {
+  if (push.space)
+    return RootFromGlobal(push.x, push.y, root, {0, 0, push.space->cx, push.space->cy});
+  if (global) return RootFromGlobal(push.x, push.y, root, *global);
+  // Checked: rounding keeps a value within the range within it.
+  return POINT{static_cast<std::int32_t>(RoundHalfEven(push.x)),
+               static_cast<std::int32_t>(RoundHalfEven(push.y))};
 }
 
 AnswerPace::Clock::time_point AnswerPace::AnswerAt(

@@ -1,6 +1,7 @@
 // What the program takes from a compositor's helper: the positions it pushes,
-// checked before anything is done with them, and when to ask a helper that
-// refused to watch again. Pure: the bus client feeds it what comes.
+// checked before anything is done with them and laid on XWayland's root, and
+// when to ask a helper that refused to watch again. Pure: the bus client
+// feeds it what comes.
 #pragma once
 
 #include <chrono>
@@ -11,12 +12,29 @@
 
 namespace platform::x11 {
 
-// A pushed position as X root coordinates, or none when it cannot be one:
-// X's coordinates are 16-bit, so a pushed number outside that range, or not a
-// number at all (NaN, infinity), is refused before it is converted or added
-// to anything. Fractions round half to even.
-std::optional<POINT> PushedPosition(std::int32_t x, std::int32_t y);
-std::optional<POINT> PushedPosition(double x, double y);
+// A helper's push: the pointer in the compositor's global coordinates and,
+// from a helper that tells it, the size of the global space, counted from
+// its top-left corner.
+struct Push {
+  double x = 0;
+  double y = 0;
+  std::optional<SIZE> space;
+};
+
+// The pushed numbers, checked before anything is done with them: X's
+// coordinates are 16-bit, so a position outside that range, a space not 1
+// to 32767 pixels each way, or a figure that is not a number at all (NaN,
+// infinity) is refused.
+std::optional<Push> CheckedPush(double x, double y);
+std::optional<Push> CheckedPush(double x, double y, double width, double height);
+
+// Where a push puts the pointer on XWayland's root of `root`: counted in the
+// space it names, else in `global`, the compositor's global space as last
+// asked (RootFromGlobal). Without either, the position is taken as root
+// coordinates (to the nearest pixel, halves to even), as XWayland lays its
+// root where it does not scale. None where the root and the space do not
+// match.
+std::optional<POINT> RootFromPush(const Push& push, SIZE root, const std::optional<RECT>& global);
 
 // When to answer a helper's push. A helper sends the next push only once
 // the last is answered, so the answers set its pace: at most two a tick. The

@@ -86,8 +86,19 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
 
 void X11System::ResizeFormWindow(Hwnd window, int width, int height) {
   FormWindow& form = Get(window);
+  // Around its centre: rebuilt for a monitor of another scale, it stays on
+  // that monitor (and cannot flip back to the other scale).
+  const POINT centre = Centre(form);
   form.design.width = std::max(width, 1);
   form.design.height = std::max(height, 1);
+  const POINT root{centre.x - form.design.width / 2, centre.y - form.design.height / 2};
+  form.askedRoot = root;
+  if (form.mapAsked) {
+    if (form.keptAt) form.keptAt = root;
+    AskToMove(form, root);
+  } else {
+    XMoveWindow(display_, form.id, root.x, root.y);
+  }
   SetPositionHints(display_, form.id, form.askedRoot, form.design.width, form.design.height);
   XResizeWindow(display_, form.id, static_cast<unsigned>(form.design.width),
                 static_cast<unsigned>(form.design.height));

@@ -16,6 +16,7 @@
 #include "platform/base/failure.h"
 #include "platform/posix/files.h"
 #include "platform/posix/user_copy.h"
+#include "platform/x11/compositor_outputs.h"
 #include "platform/x11/desktop_scale.h"
 #include "platform/x11/error_kinds.h"
 #include "platform/x11/monitors.h"
@@ -192,6 +193,79 @@ void X11System::MonitorsChanged() {
                                         : RootPosition(form);
     }
     form.keptUntil = until;
+  }
+}
+
+// --- scale ---
+
+namespace {
+
+// How long the compositor may take to tell its outputs before the
+// desktop's scale serves instead. GNOME and KWin 6 answer within a few
+// milliseconds; KWin 5.27 answers a new client only after a while that
+// grows with the size of the client's executable: 29 ms for the release
+// build's 2.2 MB, 112 ms for the debug build's 9 MB (a busy 2-core machine).
+constexpr std::chrono::milliseconds kOutputsDeadline{500};
+
+}  // namespace
+
+bool X11System::XWayland() {
+  if (!xwayland_) xwayland_ = RunsOnXWayland(display_);
+  return *xwayland_;
+}
+
+void X11System::AskOutputs() {
+  outputsAsked_ = true;
+  // Without a Wayland compositor to ask, the server is not even asked
+  // whether it is XWayland: a plain X11 desktop's start costs nothing more.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
+  if (wayland != nullptr && *wayland != '\0' && XWayland()) {
+    outputs_ = AskCompositorOutputs(kOutputsDeadline);
+  }
+}
+
+SIZE X11System::RootSize() const {
+  return {XDisplayWidth(display_, screen_), XDisplayHeight(display_, screen_)};
+}
+
+DeviceScale X11System::ScaleAt(POINT root) {
+  if (!outputsAsked_) AskOutputs();
+  if (outputs_) {
+    if (const std::optional<DeviceScale> scale = XWaylandScale(*outputs_, RootSize(), root)) {
+      return *scale;
+    }
+  }
+  return scale_;
+}
+
+POINT X11System::Centre(FormWindow& window) {
+  const POINT at = window.mapAsked ? RootPosition(window) : window.askedRoot;
+  return {at.x + window.design.width / 2, at.y + window.design.height / 2};
+}
+
+DeviceScale X11System::Scale(Hwnd window) {
+  // A new window comes up on the primary monitor.
+  FormWindow* form = Find(window);
+  if (form == nullptr) {
+    const RECT primary = Primary();
+    return ScaleAt({(primary.left + primary.right) / 2, (primary.top + primary.bottom) / 2});
+  }
+  form->scale = ScaleAt(Centre(*form));
+  return form->scale;
+}
+
+void X11System::FollowScale() {
+  std::vector<Window> changed;
+  for (auto& entry : windows_) {
+    FormWindow& form = entry.second;
+    if (form.mapAsked && ScaleAt(Centre(form)) != form.scale) changed.push_back(entry.first);
+  }
+  // The runtime rebuilds each for its new scale (Scale), around its centre
+  // (ResizeFormWindow): it stays on that monitor.
+  for (const Window id : changed) {
+    if (sink_ != nullptr && Find(static_cast<Hwnd>(id)) != nullptr) {
+      sink_->OnScaleChanged(static_cast<Hwnd>(id));
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 // The window system for X11 desktops; its files are POSIX files.
 // Its coordinates are Windows-like: root window pixels (device pixels) with
 // (0, 0) at the top-left of the primary monitor. The desktop's scale comes
-// from Xft.dpi (desktop_scale.h), read once at the start. Events come from a poll()-based
+// from Xft.dpi (desktop_scale.h), read once at the start; under XWayland from
+// the compositor's outputs (compositor_space.h), for the monitor the window
+// is on, asked again when the monitors change. Events come from a poll()-based
 // loop that also runs the timers; moves of a window are driven here, not by
 // the window manager; double-clicks are made from pairs of presses, which X11
 // does not report.
@@ -17,9 +19,11 @@
 #include "platform/system/window_system.h"
 #include "platform/x11/click_tracker.h"
 #include "platform/x11/compositor_pointer.h"
+#include "platform/x11/compositor_space.h"
 #include "platform/x11/end_signals.h"
 #include "platform/x11/instance_lock.h"
 #include "platform/x11/monitors.h"
+#include "platform/x11/pointer_choice.h"
 #include "platform/x11/pointer_line.h"
 #include "platform/x11/server_facts.h"
 #include "platform/x11/timer_schedule.h"
@@ -50,7 +54,7 @@ class X11System final : public WindowSystem {
   std::string AppExeName() override;
   int ScreenWidthPixels() override;
   std::vector<RECT> Monitors() override;
-  DeviceScale Scale(Hwnd /*window*/) override { return scale_; }
+  DeviceScale Scale(Hwnd window) override;
   Hwnd CreateFormWindow(const WindowDesign& design) override;
   bool IsWindow(Hwnd window) override;
   void MoveFormWindow(Hwnd window, int x, int y) override;
@@ -111,6 +115,8 @@ class X11System final : public WindowSystem {
     TimerSchedule::Clock::time_point keptUntil;
     TimerSchedule::Clock::time_point mapAskedAt;
     std::unique_ptr<WindowImage> image;
+    // The scale the form runtime was last told for it (Scale).
+    DeviceScale scale;
   };
   // A move that follows the pointer's travel from where the press was, in
   // root coordinates, so the window's own motion never feeds back into it.
@@ -138,6 +144,19 @@ class X11System final : public WindowSystem {
   void ManagerCame();
   void Restate(FormWindow& window);
   void MonitorsChanged();
+  // Under XWayland: whether the server is XWayland, asked once; the
+  // compositor's outputs, asked afresh.
+  bool XWayland();
+  void AskOutputs();
+  SIZE RootSize() const;
+  // The scale at a root position: from the compositor's outputs under
+  // XWayland, else the desktop's.
+  DeviceScale ScaleAt(POINT root);
+  // The window's centre, root pixels.
+  POINT Centre(FormWindow& window);
+  // Tells the form runtime of each window whose centre has come onto a
+  // monitor of another scale.
+  void FollowScale();
   void PropertyChanged(const XPropertyEvent& event);
   void KeepAbove(TimerSchedule::Clock::time_point now);
   void Handle(XEvent& event);
@@ -154,7 +173,17 @@ class X11System final : public WindowSystem {
   ServerSurvey survey_;
   Atoms atoms_;
   std::optional<WindowVisual> visual_;  // chosen with the first window
+  // The desktop's scale (Xft.dpi, GDK_SCALE): for all monitors, where the
+  // compositor's outputs are not known.
   DeviceScale scale_;
+  std::optional<bool> xwayland_;
+  // Under XWayland: the compositor's outputs as last asked; none where it
+  // did not answer.
+  std::optional<std::vector<CompositorOutput>> outputs_;
+  bool outputsAsked_ = false;
+  // A drag ended, or the monitors changed: a window may stand on a monitor
+  // of another scale now.
+  bool scaleToFollow_ = false;
   // An unmapped window of our own: windows are made inside it and join the
   // root only when complete, shape and all, so that no window manager or
   // compositor ever sees them otherwise (some decide on a shadow at once).
@@ -186,6 +215,7 @@ class X11System final : public WindowSystem {
   // While the loop runs: the pointer asked on a connection of its own.
   std::unique_ptr<PointerLine> pointerLine_;
   bool pointerSourcesOpened_ = false;  // the two above, once only
+  PointerChoice pointerChoice_;
   // While a compositor's helper is used: SIGTERM and SIGINT, so that the
   // helper is let go of (the KWin script unloaded) before the process ends.
   std::unique_ptr<EndSignals> endSignals_;

@@ -199,5 +199,71 @@ INSTANTIATE_TEST_SUITE_P(
                     {1782, 500}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Monitors of different scales (GNOME's physical layout with a 200 %
+// monitor beside a 100 % one): a place is stored in the pixels of the
+// monitor the head stood on, so it comes back on that monitor, at its
+// scale; a first start takes the primary's.
+struct MixedCase {
+  const char* name;
+  std::vector<RECT> monitors;
+  std::vector<double> scales;
+  std::string file;
+  POINT place;  // device pixels
+  int width;    // the window's, device pixels
+};
+
+void PrintTo(const MixedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class MixedScalesTest : public ReachTest, public ::testing::WithParamInterface<MixedCase> {};
+
+TEST_P(MixedScalesTest, AStoredPlaceComesBackOnItsMonitorAtThatMonitorsScale) {
+  const MixedCase& c = GetParam();
+  std::vector<platform::DeviceScale> scales;
+  for (const double s : c.scales) scales.push_back(platform::DeviceScale::Of(s));
+  system_.SetMonitorScales(scales);
+  StartWith(c.monitors, c.file);
+  EXPECT_EQ(Place().x, c.place.x);
+  EXPECT_EQ(Place().y, c.place.y);
+  EXPECT_EQ(system_.Window(window_).design.width, c.width);
+  EXPECT_EQ(system_.Window(window_).image.width(), c.width);
+  EXPECT_TRUE(system_.Window(window_).visible);
+  EXPECT_EQ(ReadIniText(), c.file);
+}
+
+// Made when the cases are: a vector made before main could only end the run.
+std::vector<RECT> Mixed() {
+  return {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}};
+}
+std::vector<RECT> MixedLeft() {
+  return {{0, 0, 1920, 1080}, {-1920, 0, 0, 1080}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MixedScalesTest,
+    ::testing::Values(MixedCase{"first_start", Mixed(), {2, 1}, "", {683, 0}, 554},
+                      MixedCase{"on_the_200_percent_primary",
+                                Mixed(),
+                                {2, 1},
+                                "[Ferrowind Tobbelin]\r\nTop=2250\r\nLeft=3750\r\n",
+                                {500, 300},
+                                554},
+                      // 2420 device pixels from the primary's corner at 100 %: at the
+                      // primary's 200 %, off every monitor.
+                      MixedCase{"on_the_100_percent_one_right_of_it",
+                                Mixed(),
+                                {2, 1},
+                                "[Ferrowind Tobbelin]\r\nTop=4500\r\nLeft=36300\r\n",
+                                {2420, 300},
+                                277},
+                      MixedCase{"on_the_100_percent_one_left_of_it",
+                                MixedLeft(),
+                                {2, 1},
+                                "[Ferrowind Tobbelin]\r\nTop=4500\r\nLeft=-22500\r\n",
+                                {-1500, 300},
+                                277}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace tobbelin::test::headless

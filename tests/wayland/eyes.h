@@ -27,4 +27,20 @@ inline std::string PupilsTurned(Session& session, platform::POINT corner, Direct
   return PupilsTurned(session, corner, towards, towards, shot);
 }
 
+// A head on a screen of any scale: its window's top-left corner in the
+// compositor's global coordinates, and the global pixels to a pixel of 1/96
+// inch there (1 where the compositor counts logical pixels; the monitor's
+// scale in GNOME's physical layout).
+struct HeadPlace {
+  double x;
+  double y;
+  double perPixel;
+};
+
+// Takes shots of the head until each pupil sits about 4 pixels of 1/96
+// inch from its eye's centre towards `pointer` (global coordinates), or 3 s
+// have passed. Empty when they did; else, for each eye, where its pupil
+// was seen and how many degrees it looked away from the pointer.
+std::string PupilsTowards(Session& session, const HeadPlace& head, platform::POINT pointer);
+
 }  // namespace tobbelin::test::wayland

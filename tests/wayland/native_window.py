@@ -3,7 +3,10 @@
 maximized, one flat colour all over (magenta, or the first colour given as
 RRGGBB), so a screenshot shows where it is. Each SIGUSR1 turns it to the next
 colour given. Prints "pressed X Y" for each press of a button on it. Runs
-until killed."""
+until killed.
+  native_window.py [--band] [RRGGBB...]
+--band: not maximized but as wide as the first monitor and half as high,
+where the compositor places it."""
 import os
 import signal
 import sys
@@ -14,7 +17,8 @@ import gi
 gi.require_version("Gtk", "4.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
-colours = sys.argv[1:] or ["ff00ff"]
+band = sys.argv[1:2] == ["--band"]
+colours = sys.argv[2 if band else 1:] or ["ff00ff"]
 style = Gtk.CssProvider()
 
 
@@ -32,7 +36,11 @@ def show(app):
     click.connect("pressed", lambda gesture, n, x, y: print(
         "pressed %d %d" % (x, y), flush=True))
     window.add_controller(click)
-    window.maximize()
+    if band:
+        area = window.get_display().get_monitors().get_item(0).get_geometry()
+        window.set_default_size(area.width, area.height // 2)
+    else:
+        window.maximize()
     window.present()
 
 

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Runs a headless GNOME Shell (Wayland, with XWayland) until it is killed.
 #   run-gnome.sh FOLDER [--monitor WxH]... [--enable UUID]... [--user-settings]
+#                [--features LIST]
 # FOLDER receives the session's home, runtime folder and log. Once the shell
 # is up, FOLDER/env holds what a client needs, NAME=value a line: DISPLAY,
 # XAUTHORITY, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR.
 # XDG_DATA_DIRS passes through to the shell (where it finds extensions).
 # --user-settings: the extensions as FOLDER/home's settings have them (an
 # earlier session's), rather than only those given with --enable.
+# --features: mutter's experimental features, a GVariant list such as
+# "['scale-monitor-framebuffer']". The monitors' scales and layout are read
+# from FOLDER/home/.config/monitors.xml, if there is one.
 #
 # As root on a machine without a running systemd or D-Bus: the shell gets a
 # private /run (in a mount namespace of its own) holding its own system bus,
@@ -23,11 +27,13 @@ shift
 monitors=()
 enable=""  # the enabled extensions, as a GVariant list's inside
 user_settings=false
+features=""
 while [ $# -gt 0 ]; do
   case $1 in
     --monitor) monitors+=(--virtual-monitor "$2"); shift 2 ;;
     --enable) enable="${enable:+$enable, }'$2'"; shift 2 ;;
     --user-settings) user_settings=true; shift ;;
+    --features) features=$2; shift 2 ;;
     *) echo "run-gnome.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -53,15 +59,17 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS
 
-extension_settings="gsettings set org.gnome.shell disable-user-extensions false
+settings="gsettings set org.gnome.shell disable-user-extensions false
 gsettings set org.gnome.shell enabled-extensions \"[$enable]\""
-[ "$user_settings" = false ] || extension_settings=""
+[ "$user_settings" = false ] || settings=""
+[ -z "$features" ] || settings="$settings
+gsettings set org.gnome.mutter experimental-features \"$features\""
 
 # Inside the session bus: settings before the shell reads them, then the shell.
 cat > "$folder/session.sh" <<EOS
 #!/usr/bin/env bash
 set -e
-$extension_settings
+$settings
 gsettings set org.gnome.desktop.interface enable-animations false
 # GNOME 48 run as root greets with a banner at the top ("Logged in as a
 # privileged user") over whatever lies there.

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs a headless KWin (Wayland, with XWayland) until it is killed.
 #   run-kwin.sh FOLDER [--outputs N] [--size WxH] [--backend virtual|x11-windowed]
+#               [--scale S]
 # FOLDER receives the session's home, runtime folder and log. Once KWin is
 # up, FOLDER/env holds what a client needs, NAME=value a line: DISPLAY,
 # WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, and
 # OUTPUTS_DISPLAY. Outputs stand side by side, the first one primary. Kill the
 # whole process group, or close the pipe given as fd 3, to end it.
+# --scale is KWin 5.27's, for all outputs (--size is then their logical
+# size); KWin 6 reads its outputs' scales from FOLDER/home/.config's
+# kwinoutputconfig.json, if there is one (--size is then their mode).
 #
 # The virtual backend (default) shows nothing anywhere; KWin's screenshots
 # need it to composite with OpenGL, which KWin 6 does only with a DRM render
@@ -18,11 +22,13 @@ shift
 outputs=1
 size=1920x1080
 backend=virtual
+scale=()
 while [ $# -gt 0 ]; do
   case $1 in
     --outputs) outputs=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --backend) backend=$2; shift 2 ;;
+    --scale) scale=(--scale "$2"); shift 2 ;;
     *) echo "run-kwin.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -79,5 +85,5 @@ exec sleep infinity
 EOS
 chmod +x "$folder/ready.sh"
 exec dbus-run-session -- "$folder/kwin_wayland" "${backend_options[@]}" --xwayland --socket wayland-0 \
-  --width "${size%x*}" --height "${size#*x}" --output-count "$outputs" \
+  --width "${size%x*}" --height "${size#*x}" --output-count "$outputs" "${scale[@]}" \
   --exit-with-session "$folder/ready.sh" > "$folder/kwin.log" 2>&1

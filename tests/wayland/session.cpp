@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -167,7 +168,92 @@ void MustCall(sd_bus* bus, const char* destination, const char* path, const char
   if (r < 0) throw std::runtime_error(std::string("D-Bus call ") + member + " failed");
 }
 
+// The text a command prints; empty when it fails.
+std::string Output(const std::string& command) {
+  std::string text;
+  FILE* pipe = ::popen(command.c_str(), "r");  // NOLINT(cert-env33-c): the test's own commands
+  if (pipe == nullptr) return text;
+  char buffer[256];
+  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    text.append(buffer, n);
+  ::pclose(pipe);
+  return text;
+}
+
+// A scale as the compositors' configurations write it: 2, 1.5.
+std::string ScaleText(double scale) {
+  std::ostringstream text;
+  text << scale;
+  return text.str();
+}
+
+// GNOME's monitors (mutter's headless virtual monitors, Meta-0, Meta-1, ...)
+// side by side from the left, the first the primary one, as GNOME's Settings
+// write them.
+std::string GnomeMonitorsXml(const std::vector<Monitor>& monitors,
+                             const std::vector<platform::RECT>& areas, bool logical) {
+  std::ostringstream xml;
+  xml << "<monitors version=\"2\">\n  <configuration>\n    <layoutmode>"
+      << (logical ? "logical" : "physical") << "</layoutmode>\n";
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    char serial[24];
+    static_cast<void>(std::snprintf(serial, sizeof serial, "0x%02zx", i));
+    xml << "    <logicalmonitor>\n      <x>" << areas[i].left << "</x>\n      <y>0</y>\n"
+        << "      <scale>" << ScaleText(monitors[i].scale) << "</scale>\n"
+        << (i == 0 ? "      <primary>yes</primary>\n" : "")
+        << "      <monitor>\n        <monitorspec>\n          <connector>Meta-" << i
+        << "</connector>\n          <vendor>MetaVendor</vendor>\n"
+        << "          <product>MetaVirtualMonitor</product>\n          <serial>" << serial
+        << "</serial>\n        </monitorspec>\n        <mode>\n          <width>"
+        << monitors[i].width << "</width>\n          <height>" << monitors[i].height
+        << "</height>\n          <rate>60.000</rate>\n        </mode>\n      </monitor>\n"
+        << "    </logicalmonitor>\n";
+  }
+  xml << "  </configuration>\n</monitors>\n";
+  return xml.str();
+}
+
+// KWin 6's outputs side by side from the left, the first the primary one:
+// one setup for its virtual backend's outputs (Virtual-N) and one for its
+// outputs shown as X11 windows (X11-N); KWin takes the one whose outputs it
+// has.
+std::string KwinOutputsJson(const std::vector<Monitor>& monitors,
+                            const std::vector<platform::RECT>& areas) {
+  std::ostringstream outputs;
+  std::ostringstream setups;
+  int index = 0;
+  for (const char* connector : {"Virtual-", "X11-"}) {
+    setups << (index == 0 ? "" : ",") << "{\"lidClosed\": false, \"outputs\": [";
+    for (std::size_t i = 0; i < monitors.size(); ++i, ++index) {
+      outputs << (index == 0 ? "" : ",") << "{\"connectorName\": \"" << connector << i
+              << "\", \"mode\": {\"width\": " << monitors[i].width
+              << ", \"height\": " << monitors[i].height
+              << ", \"refreshRate\": 60000}, \"scale\": " << ScaleText(monitors[i].scale)
+              << ", \"transform\": \"Normal\"}";
+      setups << (i == 0 ? "" : ",") << "{\"enabled\": true, \"outputIndex\": " << index
+             << ", \"position\": {\"x\": " << areas[i].left << ", \"y\": 0}, \"priority\": " << i
+             << "}";
+    }
+    setups << "]}";
+  }
+  return "[{\"name\": \"outputs\", \"data\": [" + outputs.str() +
+         "]}, {\"name\": \"setups\", \"data\": [" + setups.str() + "]}]\n";
+}
+
 }  // namespace
+
+int InstalledVersion(Compositor compositor) {
+  const std::string package = compositor == Compositor::Gnome ? "gnome-shell" : "kwin-wayland";
+  // "ii 43.9-0+deb12u2", "ii 4:5.27.5-2+deb12u2": the epoch before the colon goes.
+  const std::string found =
+      Output("dpkg-query -W -f='${db:Status-Abbrev}${Version}' " + package + " 2>/dev/null");
+  if (!found.starts_with("ii ")) return 0;
+  std::string version = found.substr(3);
+  if (const auto colon = version.find(':'); colon != std::string::npos) {
+    version = version.substr(colon + 1);
+  }
+  return std::atoi(version.c_str());
+}
 
 // --- the test's own X connection ---
 
@@ -271,16 +357,30 @@ Session::~Session() {
 
 void Session::Start(const SessionOptions& options, const std::string& share) {
   monitors_ = options.monitors;
+  // Side by side in the compositor's coordinates: device pixels in GNOME's
+  // physical layout, logical ones elsewhere.
+  const bool devicePixels = compositor_ == Compositor::Gnome && !options.logicalLayout;
   for (const Monitor& m : options.monitors) {
-    width_ += m.width;
-    height_ = std::max(height_, m.height);
+    if (devicePixels) gnomeUiScale_ = std::max(gnomeUiScale_, static_cast<int>(m.scale));
+    const int width = devicePixels ? m.width : static_cast<int>(std::lround(m.width / m.scale));
+    const int height = devicePixels ? m.height : static_cast<int>(std::lround(m.height / m.scale));
+    globalAreas_.push_back({width_, 0, width_ + width, height});
+    width_ += width;
+    height_ = std::max(height_, height);
   }
+  WriteScaleSettings(options);
   std::vector<std::string> argv;
   if (compositor_ == Compositor::Gnome) {
     argv = {TOBBELIN_WAYLAND_SCRIPTS "/run-gnome.sh", folder_.string()};
     for (const Monitor& m : options.monitors) {
       argv.insert(argv.end(),
                   {"--monitor", std::to_string(m.width) + "x" + std::to_string(m.height)});
+    }
+    if (options.logicalLayout || options.nativeXWayland) {
+      argv.insert(argv.end(),
+                  {"--features", options.nativeXWayland ? "['scale-monitor-framebuffer', "
+                                                          "'xwayland-native-scaling']"
+                                                        : "['scale-monitor-framebuffer']"});
     }
     for (const char* uuid : kExtensions) {
       if (options.extensionEnabled) argv.insert(argv.end(), {"--enable", uuid});
@@ -291,15 +391,20 @@ void Session::Start(const SessionOptions& options, const std::string& share) {
       argv.emplace_back("--user-settings");
     }
   } else {
-    // KWin's virtual outputs all have the same size.
+    // KWin's outputs all have the same mode. KWin 6 takes their scales from
+    // its configuration (WriteScaleSettings); KWin 5.27 has one scale for
+    // all, given with the outputs' logical size.
     const std::string script = TOBBELIN_WAYLAND_SCRIPTS "/run-kwin.sh";
+    const Monitor& first = options.monitors[0];
+    const bool kwin5 = InstalledVersion(Compositor::Kwin) < 6;
     argv = {script,
             folder_.string(),
             "--outputs",
             std::to_string(options.monitors.size()),
             "--size",
-            std::to_string(options.monitors[0].width) + "x" +
-                std::to_string(options.monitors[0].height)};
+            kwin5 ? std::to_string(globalAreas_[0].right) + "x" + std::to_string(height_)
+                  : std::to_string(first.width) + "x" + std::to_string(first.height)};
+    if (kwin5 && first.scale != 1) argv.insert(argv.end(), {"--scale", ScaleText(first.scale)});
   }
   Launch(argv, share);
   if (compositor_ == Compositor::Kwin && KwinCompositing() == "qpainter") {
@@ -319,6 +424,7 @@ void Session::Start(const SessionOptions& options, const std::string& share) {
   if (x_->display == nullptr) throw std::runtime_error("cannot open XWayland's display");
   XSetErrorHandler(IgnoreXError);
   x_->root = XDefaultRootWindow(x_->display);
+  rootPerGlobal_ = static_cast<double>(RootSize().cx) / width_;
   Visual* visual = XDefaultVisual(x_->display, XDefaultScreen(x_->display));
   x_->format = {visual->red_mask, visual->green_mask, visual->blue_mask};
 
@@ -329,6 +435,7 @@ void Session::Start(const SessionOptions& options, const std::string& share) {
     if (!WaitUntil(started, 30s)) throw std::runtime_error("GNOME Shell did not finish starting");
     LeaveGnomeOverview();
     StartRemoteDesktop();
+    if (options.xsettings) StartXSettings();
   } else {
     kwinInput_ = std::make_unique<KwinInput>(Get("XDG_RUNTIME_DIR") + "/" + Get("WAYLAND_DISPLAY"));
   }
@@ -357,6 +464,87 @@ void Session::Launch(const std::vector<std::string>& argv, const std::string& sh
   }
   ReadEnvironment();
   bus_ = OpenBus(Get("DBUS_SESSION_BUS_ADDRESS"));
+}
+
+void Session::WriteScaleSettings(const SessionOptions& options) {
+  const std::filesystem::path config = folder_ / "home" / ".config";
+  const bool scaled = std::any_of(options.monitors.begin(), options.monitors.end(),
+                                  [](const Monitor& m) { return m.scale != 1; });
+  if (compositor_ == Compositor::Gnome) {
+    if (!scaled && !options.logicalLayout) return;
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "monitors.xml")
+        << GnomeMonitorsXml(options.monitors, globalAreas_, options.logicalLayout);
+    return;
+  }
+  if (scaled || options.x11ScaledBySystem) std::filesystem::create_directories(config);
+  if (scaled)
+    std::ofstream(config / "kwinoutputconfig.json") << KwinOutputsJson(monitors_, globalAreas_);
+  if (options.x11ScaledBySystem) {
+    std::ofstream(config / "kdeglobals") << "[KScreen]\nXwaylandClientsScale=false\n";
+  }
+}
+
+void Session::StartXSettings() {
+  std::vector<std::string> environment = environment_;
+  environment.insert(environment.end(),
+                     {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string()});
+  clients_.emplace_back(ChildOptions{{"/usr/libexec/gsd-xsettings"},
+                                     environment,
+                                     folder_.string(),
+                                     (folder_ / "xsettings.log").string()});
+  if (!WaitUntil([&] { return XftDpi() != 0; }, 10s)) {
+    throw std::runtime_error("gsd-xsettings set no Xft.dpi: " +
+                             FileText(folder_ / "xsettings.log"));
+  }
+}
+
+platform::SIZE Session::RootSize() const {
+  const int screen = XDefaultScreen(x_->display);
+  return {XDisplayWidth(x_->display, screen), XDisplayHeight(x_->display, screen)};
+}
+
+int Session::XftDpi() {
+  // Xlib keeps the text it read at the connection: asked afresh.
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(x_->display, x_->root, XA_RESOURCE_MANAGER, 0, 1L << 20, False, XA_STRING,
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    text.assign(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+  }
+  std::smatch dpi;
+  if (std::regex_search(text, dpi, std::regex(R"((^|\n)Xft\.dpi:\s*(\d+))"))) {
+    return std::stoi(dpi[2]);
+  }
+  return 0;
+}
+
+void Session::SetXftDpi(int dpi) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(x_->display, x_->root, XA_RESOURCE_MANAGER, 0, 1L << 20, False, XA_STRING,
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    text.assign(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+  }
+  text = std::regex_replace(text, std::regex(R"((^|\n)Xft\.dpi:[^\n]*\n?)"), "$1");
+  if (dpi != 0) text += "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+  XChangeProperty(x_->display, x_->root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
+  XSync(x_->display, False);
+  if (XftDpi() != dpi) throw std::runtime_error("Xft.dpi did not take");
 }
 
 std::string Session::KwinCompositing() {
@@ -398,7 +586,10 @@ void Session::ArrangeOutputWindows() {
   if (!all) throw std::runtime_error("KWin shows not one window an output");
   // That server's own pointer first goes to the strip below them, where no
   // window moves under it: KWin takes its motion over them as input.
-  XWarpPointer(x_->outputs, None, XDefaultRootWindow(x_->outputs), 0, 0, 0, 0, 0, height_ + 8);
+  int outputsHeight = 0;
+  for (const Monitor& m : monitors_) outputsHeight = std::max(outputsHeight, m.height);
+  XWarpPointer(x_->outputs, None, XDefaultRootWindow(x_->outputs), 0, 0, 0, 0, 0,
+               outputsHeight + 8);
   int left = 0;
   for (std::size_t i = 0; i < windows.size(); ++i) {
     XMoveWindow(x_->outputs, windows[i], left, 0);
@@ -519,19 +710,62 @@ void Session::GnomeRelativeMove(double dx, double dy) {
            "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerMotionRelative", "dd", dx, dy);
 }
 
+double Session::MotionUnit(std::size_t monitor) const {
+  return gnomeUiScale_ == 1 ? 1 : monitors_[monitor].scale;
+}
+
+std::size_t Session::MonitorAt(int x, int y) const {
+  for (std::size_t i = 0; i < globalAreas_.size(); ++i) {
+    const platform::RECT& a = globalAreas_[i];
+    if (x >= a.left && x < a.right && y >= a.top && y < a.bottom) return i;
+  }
+  return 0;
+}
+
 void Session::MovePointer(int x, int y) {
   if (compositor_ == Compositor::Kwin) {
     kwinInput_->Move(x, y);
     return;
   }
   // Absolute motion needs a screen cast stream (PipeWire); relative motion
-  // does not. It starts from the bottom-right corner (the top-left one has
-  // the hot corner's barrier). A motion that would end off every monitor
-  // stops at the edge of the monitor it started on: first to that one's
-  // corner, then one monitor to the right at a time.
-  GnomeRelativeMove(100000.0, 100000.0);
-  for (std::size_t i = 1; i < monitors_.size(); ++i) GnomeRelativeMove(monitors_[i].width, 0);
-  GnomeRelativeMove(x - (width_ - 1), y - (height_ - 1));
+  // does not. A motion that would end off every monitor stops at the edge
+  // of the monitor it started on.
+  constexpr double kFar = 100000;
+  const std::size_t to = MonitorAt(x, y);
+  bool oneUnit = true;
+  for (std::size_t i = 1; i < monitors_.size(); ++i)
+    oneUnit = oneUnit && MotionUnit(i) == MotionUnit(0);
+  if (oneUnit) {
+    // From the bottom-right corner (the top-left one has the hot corner's
+    // barrier): first to the corner of the monitor it is on, then one
+    // monitor to the right at a time.
+    const double u = MotionUnit(0);
+    GnomeRelativeMove(kFar, kFar);
+    for (std::size_t i = 1; i < globalAreas_.size(); ++i) {
+      GnomeRelativeMove((globalAreas_[i].right - globalAreas_[i].left) / u, 0);
+    }
+    GnomeRelativeMove((x - (width_ - 1)) / u, (y - (height_ - 1)) / u);
+    return;
+  }
+  // Monitors whose motion goes at different paces (GNOME's physical layout
+  // with monitors of different scales), and a motion across two of them at
+  // neither's: from one monitor's edge to the next, to the first monitor's
+  // bottom-left corner, then to the bottom-left corner of the one the place
+  // is on, and within it.
+  GnomeRelativeMove(kFar, kFar);
+  for (std::size_t i = 1; i < globalAreas_.size(); ++i) {
+    GnomeRelativeMove(-kFar, 0);
+    GnomeRelativeMove(-8, 0);
+  }
+  GnomeRelativeMove(-kFar, kFar);
+  for (std::size_t i = 0; i < to; ++i) {
+    GnomeRelativeMove(kFar, 0);
+    GnomeRelativeMove(8, 0);
+    GnomeRelativeMove(-kFar, 0);
+  }
+  const platform::RECT& area = globalAreas_[to];
+  const double u = MotionUnit(to);
+  GnomeRelativeMove((x - area.left) / u, (y - (area.bottom - 1)) / u);
 }
 
 void Session::MovePointerFrom(int fromX, int fromY, int x, int y) {
@@ -539,7 +773,8 @@ void Session::MovePointerFrom(int fromX, int fromY, int x, int y) {
     kwinInput_->Move(x, y);
     return;
   }
-  GnomeRelativeMove(x - fromX, y - fromY);
+  const double u = MotionUnit(MonitorAt(fromX, fromY));
+  GnomeRelativeMove((x - fromX) / u, (y - fromY) / u);
 }
 
 void Session::Button(bool down) {
@@ -556,6 +791,17 @@ void Session::DoubleClick() {
   DoubleClickWith([this](bool down) { Button(down); });
 }
 
+void Session::Drag(platform::POINT from, platform::POINT to) {
+  MovePointer(from.x, from.y);
+  std::this_thread::sleep_for(200ms);
+  Button(true);
+  std::this_thread::sleep_for(200ms);
+  // The window follows the pointer's travel from the press: where it goes
+  // on the way does not count, only where it ends.
+  MovePointer(to.x, to.y);
+  std::this_thread::sleep_for(300ms);
+  Button(false);
+}
 // --- pixels ---
 
 platform::Image Session::Screenshot(const std::string& shot) {
@@ -572,13 +818,26 @@ Session::AreaShot Session::ShootArea(const platform::RECT& area) {
   if (compositor_ == Compositor::Kwin && x_->outputs == nullptr) {
     shot.image = KwinCapture(area);
   } else if (compositor_ == Compositor::Kwin) {
-    XImage* image =
-        XGetImage(x_->outputs, XDefaultRootWindow(x_->outputs), area.left, area.top,
-                  static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    // The output at the area's corner, whose window shows its device
+    // pixels beside the other outputs'.
+    std::size_t i = 0;
+    int left = 0;
+    while (i + 1 < globalAreas_.size() && area.left >= globalAreas_[i].right) {
+      left += monitors_[i].width;
+      ++i;
+    }
+    const double scale = monitors_[i].scale;
+    const auto device = [scale](int length) {
+      return static_cast<int>(std::lround(length * scale));
+    };
+    XImage* image = XGetImage(x_->outputs, XDefaultRootWindow(x_->outputs),
+                              left + device(area.left - globalAreas_[i].left), device(area.top),
+                              static_cast<unsigned>(device(width)),
+                              static_cast<unsigned>(device(height)), AllPlanes, ZPixmap);
     if (image == nullptr) throw std::runtime_error("cannot read KWin's outputs");
-    shot.image = platform::Image(width, height);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
+    shot.image = platform::Image(image->width, image->height);
+    for (int y = 0; y < image->height; ++y) {
+      for (int x = 0; x < image->width; ++x) {
         const unsigned long pixel = XGetPixel(image, x, y);
         shot.image.set(
             x, y,
@@ -594,12 +853,21 @@ Session::AreaShot Session::ShootArea(const platform::RECT& area) {
       throw std::runtime_error("cannot own org.gnome.Screenshot");
     screenshotName_ = true;
     shot.png = folder_ / ("area-" + std::to_string(areaShots_++) + ".png");
+    // In units of its user interface, the area's whole units; the shot is
+    // cut to the area when it is read.
+    const int u = gnomeUiScale_;
+    const platform::RECT asked{area.left / u, area.top / u, (area.right + u - 1) / u,
+                               (area.bottom + u - 1) / u};
+    if (u != 1) {
+      shot.crop = {area.left - asked.left * u, area.top - asked.top * u,
+                   area.right - asked.left * u, area.bottom - asked.top * u};
+    }
     sd_bus_message* reply = nullptr;
     int done = 0;
-    const int r =
-        sd_bus_call_method(bus_, "org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
-                           "org.gnome.Shell.Screenshot", "ScreenshotArea", nullptr, &reply,
-                           "iiiibs", area.left, area.top, width, height, 0, shot.png.c_str());
+    const int r = sd_bus_call_method(
+        bus_, "org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+        "org.gnome.Shell.Screenshot", "ScreenshotArea", nullptr, &reply, "iiiibs", asked.left,
+        asked.top, asked.right - asked.left, asked.bottom - asked.top, 0, shot.png.c_str());
     if (r >= 0) sd_bus_message_read(reply, "b", &done);
     sd_bus_message_unref(reply);
     if (done == 0) throw std::runtime_error("GNOME Shell took no screenshot of the area");
@@ -613,12 +881,30 @@ const platform::Image& Session::ReadArea(AreaShot& shot) {
     shot.image = ReadPng(shot.png);
     std::filesystem::remove(shot.png);
     shot.png.clear();
+    const platform::RECT& c = shot.crop;
+    if (c.right > c.left) {
+      platform::Image cut(c.right - c.left, c.bottom - c.top);
+      for (int y = 0; y < cut.height(); ++y) {
+        for (int x = 0; x < cut.width(); ++x) {
+          if (shot.image.Contains(c.left + x, c.top + y)) {
+            cut.set(x, y, shot.image.at(c.left + x, c.top + y));
+          }
+        }
+      }
+      shot.image = std::move(cut);
+    }
   }
   return shot.image;
 }
 
 platform::Image Session::GnomeScreenshot(const std::filesystem::path& png) {
   std::filesystem::remove(png);
+  // gnome-screenshot is an application under that name: while this
+  // connection holds it, the tool hands its work to the holder and waits.
+  if (screenshotName_) {
+    sd_bus_release_name(bus_, "org.gnome.Screenshot");
+    screenshotName_ = false;
+  }
   std::vector<std::string> environment = environment_;
   environment.insert(environment.end(),
                      {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string()});
@@ -634,13 +920,19 @@ platform::Image Session::GnomeScreenshot(const std::filesystem::path& png) {
 
 platform::Image Session::OutputsScreenshot(const std::filesystem::path& png) {
   Display* display = x_->outputs;
-  XImage* shot =
-      XGetImage(display, XDefaultRootWindow(display), 0, 0, static_cast<unsigned>(width_),
-                static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+  // The outputs' windows side by side, device pixels.
+  int width = 0;
+  int height = 0;
+  for (const Monitor& m : monitors_) {
+    width += m.width;
+    height = std::max(height, m.height);
+  }
+  XImage* shot = XGetImage(display, XDefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (shot == nullptr) throw std::runtime_error("cannot read KWin's outputs");
-  platform::Image image(width_, height_);
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
+  platform::Image image(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       const unsigned long pixel = XGetPixel(shot, x, y);
       image.set(x, y,
                 platform::Rgb(Channel(pixel, shot->red_mask), Channel(pixel, shot->green_mask),
@@ -675,7 +967,8 @@ platform::Image Session::KwinCapture(const std::optional<platform::RECT>& area) 
                               static_cast<std::uint32_t>(area->right - area->left),
                               static_cast<std::uint32_t>(area->bottom - area->top));
   }
-  if (r >= 0) r = sd_bus_message_append(call, "a{sv}h", 0, pipe[1]);
+  // In device pixels, at any scale.
+  if (r >= 0) r = sd_bus_message_append(call, "a{sv}h", 1, "native-resolution", "b", 1, pipe[1]);
   ::close(pipe[1]);
   if (r >= 0) r = sd_bus_call(bus_, call, 20'000'000, &error, &reply);
   sd_bus_message_unref(call);  // holds a copy of the pipe's end: reading ends only once it goes
@@ -729,12 +1022,14 @@ void Session::OpenNativeWindow(int x, int y) {
   OpenNativeWindow(x, y, {kNativeColour});
 }
 
-pid_t Session::OpenNativeWindow(int x, int y, const std::vector<platform::Colour>& colours) {
+pid_t Session::OpenNativeWindow(int x, int y, const std::vector<platform::Colour>& colours,
+                                bool band) {
   std::vector<std::string> environment = environment_;
   environment.insert(environment.end(),
                      {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string()});
   std::vector<std::string> argv = {"/usr/bin/python3",
                                    TOBBELIN_WAYLAND_SCRIPTS "/native_window.py"};
+  if (band) argv.emplace_back("--band");
   for (const platform::Colour c : colours) {
     char hex[7];
     static_cast<void>(std::snprintf(hex, sizeof hex, "%02x%02x%02x", platform::Red(c),
@@ -747,8 +1042,9 @@ pid_t Session::OpenNativeWindow(int x, int y, const std::vector<platform::Colour
                            .pid();
   const bool shown = WaitUntil(
       [&] {
-        const platform::Image shot = Screenshot("native-window");
-        return shot.Contains(x, y) && shot.at(x, y) == colours.front();
+        AreaShot shot = ShootArea({x, y, x + 16, y + 16});
+        const platform::Image& seen = ReadArea(shot);
+        return seen.Contains(0, 0) && seen.at(0, 0) == colours.front();
       },
       15s);
   if (!shown)
@@ -765,19 +1061,21 @@ void Session::AwaitPointerInXWayland(int x, int y) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.background_pixel = x_->format.Pack(platform::Rgb(0, 0, 0));  // something to show
+  const auto root = [&](int global) {
+    return static_cast<int>(std::floor(global * rootPerGlobal_));
+  };
   const Window probe =
-      XCreateWindow(x_->display, x_->root, x, y, 8, 8, 0, CopyFromParent, InputOutput, nullptr,
-                    CWBackPixel | CWOverrideRedirect, &attributes);
+      XCreateWindow(x_->display, x_->root, root(x), root(y), 8, 8, 0, CopyFromParent, InputOutput,
+                    nullptr, CWBackPixel | CWOverrideRedirect, &attributes);
   XMapRaised(x_->display, probe);
   XSync(x_->display, False);
-  const platform::POINT target{x + 4, y + 4};
   const bool arrived = WaitUntil(
       [&] {
-        MovePointer(target.x, target.y);
+        MovePointer(x + 2, y + 2);
         return WaitUntil(
             [&] {
               const platform::POINT at = X11Pointer();
-              return at.x == target.x && at.y == target.y;
+              return at.x == root(x + 2) && at.y == root(y + 2);
             },
             500ms);
       },
@@ -822,6 +1120,12 @@ WindowId Session::WaitForX11Client(const std::string& name) {
       },
       15s);
   return found;
+}
+
+bool Session::X11Shows(WindowId window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(x_->display, static_cast<Window>(window), &attributes) != 0 &&
+         attributes.map_state == IsViewable;
 }
 
 platform::POINT Session::X11Position(WindowId window) {

@@ -38,9 +38,11 @@ inline void PrintTo(const Desk& desk, std::ostream* out) {
   *out << desk.name;
 }
 
+// A monitor: its mode, device pixels, and its scale (1 for 100 %).
 struct Monitor {
   int width;
   int height;
+  double scale = 1;
 };
 
 struct SessionOptions {
@@ -54,7 +56,24 @@ struct SessionOptions {
   // from, its settings as that session left them: the session then sets no
   // extension settings of its own.
   std::filesystem::path home{};
+  // GNOME: monitors laid out by their logical size (framebuffer scaling,
+  // which fractional scales need); else by their device pixels, GNOME's
+  // default (the physical layout).
+  bool logicalLayout = false;
+  // GNOME: X11 programs draw at the device's density (XWayland's native
+  // scaling, an experimental feature of mutter 47 and later).
+  bool nativeXWayland = false;
+  // KWin 6: X11 programs scaled by the system; else they scale
+  // themselves, Plasma 6's default.
+  bool x11ScaledBySystem = false;
+  // GNOME: its settings daemon's X settings (Xft.dpi), as a desktop
+  // session runs it.
+  bool xsettings = false;
 };
+
+// The major version of the compositor installed: 43 or 48 for GNOME Shell,
+// 5 or 6 for KWin; 0 when it is not installed.
+int InstalledVersion(Compositor compositor);
 
 inline constexpr platform::Colour kNativeColour = platform::Rgb(255, 0, 255);
 
@@ -79,6 +98,16 @@ class Session {
   // What the compositor wrote to its log so far, for failure messages.
   std::string Log() const;
 
+  // --- geometry ---
+  // Each monitor's area in the compositor's global coordinates: device
+  // pixels in GNOME's physical layout, logical pixels elsewhere.
+  const std::vector<platform::RECT>& GlobalAreas() const { return globalAreas_; }
+  // X11's root pixels to a global pixel: 1, or the scale where X11
+  // programs draw at the device's density.
+  double RootPerGlobal() const { return rootPerGlobal_; }
+  // X11's root, as XWayland's screen.
+  platform::SIZE RootSize() const;
+
   // --- input, in the compositor's coordinates ---
   void MovePointer(int x, int y);
   // One motion to (x, y) from (fromX, fromY), where the pointer is: the
@@ -86,6 +115,8 @@ class Session {
   void MovePointerFrom(int fromX, int fromY, int x, int y);
   // Two left presses of 40 ms, 80 ms apart, where the pointer is.
   void DoubleClick();
+  // Presses the left button at `from`, moves to `to`, and lets go.
+  void Drag(platform::POINT from, platform::POINT to);
 
   // --- pixels ---
   // The whole desktop as the compositor shows it; also kept as a PNG file
@@ -100,9 +131,13 @@ class Session {
   struct AreaShot {
     platform::Image image{0, 0};
     std::filesystem::path png;  // GNOME's, not read yet
+    platform::RECT crop{};      // of GNOME's, what was asked for (none: all of it)
     std::chrono::steady_clock::time_point asked;
     std::chrono::steady_clock::time_point answered;
   };
+  // `area` is in the compositor's global coordinates; the picture is in
+  // device pixels (on KWin's outputs, those of the monitor at the area's
+  // top-left corner).
   AreaShot ShootArea(const platform::RECT& area);
   // The shot's picture: read from its file the first time.
   const platform::Image& ReadArea(AreaShot& shot);
@@ -112,8 +147,10 @@ class Session {
   // compositor picks for it; returns once a screenshot shows it at (x, y).
   void OpenNativeWindow(int x, int y);
   // The same in `colours[0]`: its process, to which each SIGUSR1 turns it to
-  // the next colour and SIGTERM closes it.
-  pid_t OpenNativeWindow(int x, int y, const std::vector<platform::Colour>& colours);
+  // the next colour and SIGTERM closes it. A `band` is not maximized: as
+  // wide as the monitor and half as high, where the compositor places it.
+  pid_t OpenNativeWindow(int x, int y, const std::vector<platform::Colour>& colours,
+                         bool band = false);
   // A plain override-redirect X11 window of the test's own.
   WindowId OpenX11Window(int x, int y, int width, int height, platform::Colour colour);
   // The managed X11 window whose WM_CLASS class is `name`, once it is shown;
@@ -121,6 +158,8 @@ class Session {
   WindowId WaitForX11Client(const std::string& name);
   // The client area's top-left corner, X root coordinates.
   platform::POINT X11Position(WindowId window);
+  // Whether the X11 window is there and mapped.
+  bool X11Shows(WindowId window);
   // Where XQueryPointer says the pointer is.
   platform::POINT X11Pointer();
   // The pixel values of the X11 window `window` in the `size` x `size`
@@ -130,6 +169,11 @@ class Session {
   // Makes the monitor at `index` (from the left) X11's primary one: GNOME's
   // own primary (mutter gives XWayland that one), KWin's through RandR.
   void SetX11Primary(int index);
+  // Sets Xft.dpi in X11's resource database by hand, as xrdb does; 0
+  // takes it out.
+  void SetXftDpi(int dpi);
+  // The Xft.dpi X11's resource database holds; 0 for none.
+  int XftDpi();
 
   // --- the session bus ---
   sd_bus* Bus() const { return bus_; }
@@ -156,7 +200,19 @@ class Session {
   void ReadEnvironment();
   void LeaveGnomeOverview();
   void StartRemoteDesktop();
+  // GNOME's settings daemon's X settings; returns once Xft.dpi is set.
+  void StartXSettings();
+  // The compositor's configuration in the session's home, read when it
+  // starts: GNOME's monitors, KWin 6's outputs and how it scales X11
+  // programs.
+  void WriteScaleSettings(const SessionOptions& options);
+  // By `dx`, `dy` units of mutter's motion (MotionUnit).
   void GnomeRelativeMove(double dx, double dy);
+  // Device pixels a unit of mutter's relative motion covers on `monitor`:
+  // its scale in the physical layout (units of the user interface), else 1.
+  double MotionUnit(std::size_t monitor) const;
+  // The monitor holding the global position (x, y); else the first.
+  std::size_t MonitorAt(int x, int y) const;
   platform::Image GnomeScreenshot(const std::filesystem::path& png);
   platform::Image KwinScreenshot(const std::filesystem::path& png);
   // KWin's ScreenShot2: the whole workspace, or `area` of it.
@@ -170,7 +226,12 @@ class Session {
   Compositor compositor_;
   std::filesystem::path folder_;
   std::vector<Monitor> monitors_;
-  int width_ = 0;  // of the whole desktop
+  std::vector<platform::RECT> globalAreas_;
+  double rootPerGlobal_ = 1;
+  // GNOME's global pixels to a unit of its user interface, which its
+  // screenshot service counts in: the largest scale in its physical layout.
+  int gnomeUiScale_ = 1;
+  int width_ = 0;  // of the whole desktop, global coordinates
   int height_ = 0;
   Child session_;
   int lifeline_ = -1;  // the session's scripts end it when this closes

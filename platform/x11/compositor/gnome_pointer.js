@@ -32,10 +32,12 @@ function showsTobbelin(pid) {
 
 // The programs that watch, by their unique bus names. A position goes to one
 // only once it has answered the last: never more calls than it looks at, and
-// none while the pointer is still.
+// none while the pointer is still. `where` tells the position and the size
+// of the space it counts in.
 class Watchers {
-    constructor(bus) {
+    constructor(bus, where) {
         this._bus = bus;
+        this._where = where;
         this._watchers = new Map();
     }
 
@@ -83,11 +85,10 @@ class Watchers {
             watcher.moved = true;
             return;
         }
-        const [x, y] = global.get_pointer();
         watcher.busy = true;
         watcher.moved = false;
         this._bus.call(name, OBJECT_PATH, SINK_INTERFACE, 'Update',
-            new GLib.Variant('(ii)', [x, y]), null, Gio.DBusCallFlags.NONE, -1, null,
+            new GLib.Variant('(dddd)', this._where()), null, Gio.DBusCallFlags.NONE, -1, null,
             (connection, result) => {
                 try {
                     connection.call_finish(result);
@@ -138,7 +139,14 @@ class PointerService {
 
     _connected(bus) {
         this._bus = bus;
-        this._watchers = new Watchers(bus);
+        // The tracker's position keeps its fraction, which X11 programs
+        // that scale themselves see (XWayland's native scaling); the Shell's
+        // global coordinates span the screen's size, which tells the program
+        // how XWayland's root lies on them.
+        this._watchers = new Watchers(bus, () => {
+            const [point] = this._tracker.get_pointer();
+            return [point.x, point.y, global.screen_width, global.screen_height];
+        });
         this._object = bus.register_object(OBJECT_PATH, INTERFACE,
             (connection, sender, path, iface, method, parameters, invocation) =>
                 this._watch(sender, invocation),

@@ -5,9 +5,9 @@
 //   plugin       - the name this script is loaded under, to unload itself;
 //   companionPid - the program's process id.
 // Uses only what KWin 5.27 offers and KWin 6 keeps: workspace.cursorPos,
-// workspace.cursorPosChanged, callDBus and its reply callback, a window's
-// pid, and the signal of a window gone (clientRemoved in 5.27, windowRemoved
-// in 6).
+// workspace.cursorPosChanged, workspace.virtualScreenGeometry, callDBus and
+// its reply callback, a window's pid, and the signal of a window gone
+// (clientRemoved in 5.27, windowRemoved in 6).
 
 var sinkPath = "/invalid/tobbelin/Pointer";
 var sinkInterface = "invalid.tobbelin.PointerSink";
@@ -21,12 +21,17 @@ var windowGone = workspace.windowRemoved !== undefined ? workspace.windowRemoved
                                                        : workspace.clientRemoved;
 
 // The program answers a position at its next tick, and only then does the
-// next one go: never more calls than the program looks at.
+// next one go: never more calls than the program looks at. The position
+// counts from the corner of KWin's whole screen, whose size goes with it:
+// the program lays it on XWayland's root, which X11 programs that scale
+// themselves count in device pixels.
 function send() {
     var p = workspace.cursorPos;
+    var screen = workspace.virtualScreenGeometry;
     sentAt = Date.now();
     moved = false;
-    callDBus(companion, sinkPath, sinkInterface, "Update", p.x, p.y, answered);
+    callDBus(companion, sinkPath, sinkInterface, "Update", p.x - screen.x, p.y - screen.y,
+             screen.width, screen.height, answered);
 }
 
 function answered(ok) {

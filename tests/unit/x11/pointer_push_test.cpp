@@ -1,6 +1,7 @@
 // What the program takes of a helper's pushes: only numbers that can be a
-// root position, checked before they are converted; and how soon it asks a
-// helper that refused to watch again.
+// position on a screen, checked before they are converted, laid on
+// XWayland's root as the compositor lays it; and how soon it asks a helper
+// that refused to watch again.
 #include "platform/x11/pointer_push.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,19 @@ namespace tobbelin::test {
 namespace {
 
 using platform::POINT;
+using platform::RECT;
+using platform::SIZE;
 using platform::x11::AnswerPace;
-using platform::x11::PushedPosition;
+using platform::x11::CheckedPush;
+using platform::x11::Push;
+using platform::x11::RootFromPush;
 using platform::x11::WatchRetry;
 using std::chrono::milliseconds;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr double kIntMin = std::numeric_limits<std::int32_t>::min();
+constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
 
 void ExpectPoint(std::optional<POINT> got, std::optional<POINT> want) {
   ASSERT_EQ(got.has_value(), want.has_value());
@@ -31,50 +36,87 @@ void ExpectPoint(std::optional<POINT> got, std::optional<POINT> want) {
   }
 }
 
-TEST(PushedPositionTest, WholeNumbersWithinXsRangeAreTakenAsTheyAre) {
-  struct Case {
-    std::int32_t x, y;
-    std::optional<POINT> want;
-  };
-  const Case cases[] = {
-      {0, 0, POINT{0, 0}},
-      {-1280, 799, POINT{-1280, 799}},
-      {-32768, 32767, POINT{-32768, 32767}},
-      {32768, 0, std::nullopt},
-      {0, -32769, std::nullopt},
-      {kIntMin, 0, std::nullopt},
-      {0, kIntMax, std::nullopt},
-      {kIntMax, kIntMin, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-    ExpectPoint(PushedPosition(c.x, c.y), c.want);
-  }
-}
-
-TEST(PushedPositionTest, FractionsRoundHalfToEvenAndNonNumbersAreRefusedBeforeConversion) {
+TEST(CheckedPushTest, OnlyAPositionWithinXsRangeAndAScreenOfOneTo32767PixelsAreTaken) {
   // Under UBSan a conversion of any refused one to an integer would fail the
   // test: they must be refused before.
   struct Case {
-    double x, y;
+    double x, y, width, height;  // a width of 0: the position alone
+    bool taken;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, true},
+      {-32768, 32767, 0, 0, true},
+      {-1280.5, 799.25, 0, 0, true},
+      {32767.4, 0, 0, 0, false},
+      {0, -32769, 0, 0, false},
+      {kIntMin, 0, 0, 0, false},
+      {0, kIntMax, 0, 0, false},
+      {kNaN, 0, 0, 0, false},
+      {0, -kInfinity, 0, 0, false},
+      {1e300, 0, 0, 0, false},
+      {478, 100, 1920, 1080, true},
+      {0.5, 0.5, 1, 1, true},
+      {0, 0, 32767, 32767, true},
+      {kNaN, 100, 1920, 1080, false},
+      {478, 100, 0.5, 1080, false},
+      {478, 100, -1920, 1080, false},
+      {478, 100, 1920, 32768, false},
+      {478, 100, kNaN, 1080, false},
+      {478, 100, 1920, kInfinity, false},
+      {478, 100, 1e300, 1080, false},
+      {478, 100, kIntMax, kIntMax, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " in " << c.width << "x" << c.height);
+    const std::optional<Push> push =
+        c.width == 0 ? CheckedPush(c.x, c.y) : CheckedPush(c.x, c.y, c.width, c.height);
+    EXPECT_EQ(push.has_value(), c.taken);
+  }
+}
+
+TEST(RootFromPushTest, APushCountsInTheSpaceItNamesElseAsTheOutputsLieElseAsRootCoordinates) {
+  // Measured: KWin 6 at 150 % with X11 programs scaling themselves (root
+  // 2880 x 1620), at 200 % (3840 x 2160), and GNOME 48 at 200 % with
+  // XWayland's native scaling once mixed with a 100 % monitor at run time,
+  // when XWayland's root (3840 x 1080) no longer matched the compositor's
+  // 2880 x 1080.
+  const RECT kwin{0, 0, 1920, 1080};
+  struct Case {
+    const char* what;
+    Push push;
+    SIZE root;
+    std::optional<RECT> outputs;
     std::optional<POINT> want;
   };
   const Case cases[] = {
-      {10.5, 11.5, POINT{10, 12}},
-      {-0.4, 1279.6, POINT{0, 1280}},
-      {-32768.0, 32767.0, POINT{-32768, 32767}},
-      {32767.4, 0, std::nullopt},
-      {kNaN, 0, std::nullopt},
-      {0, kNaN, std::nullopt},
-      {kInfinity, 0, std::nullopt},
-      {0, -kInfinity, std::nullopt},
-      {1e300, 0, std::nullopt},
-      {0, -1e300, std::nullopt},
-      {static_cast<double>(kIntMax) + 1, 0, std::nullopt},
+      {"its own space, floored",
+       {1819, 1029, SIZE{1920, 1080}},
+       {2880, 1620},
+       {},
+       POINT{2728, 1543}},
+      {"its own space, over the outputs",
+       {478, 100, SIZE{1920, 1080}},
+       {3840, 2160},
+       RECT{0, 0, 3840, 2160},
+       POINT{956, 200}},
+      {"the outputs' space", {478, 100, {}}, {3840, 2160}, kwin, POINT{956, 200}},
+      {"the outputs' space from their corner",
+       {-1000, 50, {}},
+       {3840, 1080},
+       RECT{-1920, 0, 1920, 1080},
+       POINT{920, 50}},
+      {"a space the root does not match",
+       {1500, 400, SIZE{2880, 1080}},
+       {3840, 1080},
+       {},
+       std::nullopt},
+      {"root coordinates, halves to even", {10.5, 11.5, {}}, {1920, 1080}, {}, POINT{10, 12}},
+      {"root coordinates, to the nearest", {-0.4, 1279.6, {}}, {1920, 1080}, {}, POINT{0, 1280}},
+      {"root coordinates at the edge", {-32768, 32767, {}}, {1920, 1080}, {}, POINT{-32768, 32767}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-    ExpectPoint(PushedPosition(c.x, c.y), c.want);
+    SCOPED_TRACE(c.what);
+    ExpectPoint(RootFromPush(c.push, c.root, c.outputs), c.want);
   }
 }
 
