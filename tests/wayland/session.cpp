@@ -504,7 +504,7 @@ platform::SIZE Session::RootSize() const {
   return {XDisplayWidth(x_->display, screen), XDisplayHeight(x_->display, screen)};
 }
 
-int Session::XftDpi() {
+std::string Session::Resources() {
   // Xlib keeps the text it read at the connection: asked afresh.
   Atom type = 0;
   int format = 0;
@@ -518,6 +518,11 @@ int Session::XftDpi() {
     text.assign(reinterpret_cast<const char*>(data), count);
     XFree(data);
   }
+  return text;
+}
+
+int Session::XftDpi() {
+  const std::string text = Resources();
   std::smatch dpi;
   if (std::regex_search(text, dpi, std::regex(R"((^|\n)Xft\.dpi:\s*(\d+))"))) {
     return std::stoi(dpi[2]);
@@ -526,18 +531,7 @@ int Session::XftDpi() {
 }
 
 void Session::SetXftDpi(int dpi) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  std::string text;
-  if (XGetWindowProperty(x_->display, x_->root, XA_RESOURCE_MANAGER, 0, 1L << 20, False, XA_STRING,
-                         &type, &format, &count, &after, &data) == Success &&
-      data != nullptr) {
-    text.assign(reinterpret_cast<const char*>(data), count);
-    XFree(data);
-  }
+  std::string text = Resources();
   text = std::regex_replace(text, std::regex(R"((^|\n)Xft\.dpi:[^\n]*\n?)"), "$1");
   if (dpi != 0) text += "Xft.dpi:\t" + std::to_string(dpi) + "\n";
   XChangeProperty(x_->display, x_->root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,

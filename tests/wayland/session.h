@@ -174,6 +174,8 @@ class Session {
   void SetXftDpi(int dpi);
   // The Xft.dpi X11's resource database holds; 0 for none.
   int XftDpi();
+  // X11's resource database, as xrdb leaves it on the root window.
+  std::string Resources();
 
   // --- the session bus ---
   sd_bus* Bus() const { return bus_; }
