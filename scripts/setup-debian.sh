@@ -22,11 +22,11 @@ run_packages=(
   cmake ninja-build g++
   libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev libxrandr-dev libsystemd-dev
   # Under XWayland the program asks the compositor for its outputs (xdg-output).
-  libwayland-dev wayland-protocols
+  libwayland-dev wayland-protocols pkg-config
 )
 
 wayland_packages=(
-  pkg-config libgtest-dev libgmock-dev libxtst-dev
+  libgtest-dev libgmock-dev libxtst-dev
   # The documents' check (a unit test).
   python3
   # The one X11 test among them runs under openbox on Xvfb.
