@@ -119,8 +119,11 @@ echo "(the systems, Debian 13's too, were made beside the steps before, in $((st
 rm -rf build/release-check
 scripts/release.sh --twice --systems "$systems" build/release-check
 
-step "address and undefined-behaviour sanitizers: every test but Wine's"
-run_ctest --preset asan -j2 -LE wine
+step "address and undefined-behaviour sanitizers: every test but Wine's and the window managers'"
+# The desktops label runs the program's X11 paths again under other window
+# managers: what the sanitizers look for is in the x11 label already, and
+# under them it would take some five minutes of processor time more.
+run_ctest --preset asan -j2 -LE 'wine|desktops'
 
 step "Debian 13: the unit, headless and Wayland tests with GNOME Shell 48, KWin 6.3 and GCC 14, in a system of its own"
 cat build/debian13-system.log
