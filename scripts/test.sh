@@ -7,7 +7,9 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "Root is asked for through sudo, for this alone: installing the Debian packages that are"
   echo "missing (apt-get), and making Debian 12 and 13 systems under /var/tmp and working in them"
   echo "(debootstrap, chroot, mount and network namespaces), where the packages are built,"
-  echo "installed and tried and the Debian 13 tests run. Nothing else is installed on this machine."
+  echo "installed and tried and the Debian 13 tests run; and running the Wayland tests, whose GNOME"
+  echo "Shell sessions need a /run of their own (a mount namespace). Nothing else is installed on"
+  echo "this machine."
   sudo -v
 fi
 scripts/setup-debian.sh test
@@ -35,10 +37,11 @@ timings_so_far() {
 # package installed) every test runs: a skipped one fails the run.
 skipped=$(mktemp)
 trap 'rm -f "$skipped"; timings_so_far' EXIT
+as_root=()  # what ctest runs under: nothing, or sudo (run_ctest_wayland)
 run_ctest() {
   local log status=0
   log=$(mktemp)
-  ctest "$@" 2>&1 | tee "$log" || status=$?
+  "${as_root[@]}" ctest "$@" 2>&1 | tee "$log" || status=$?
   grep -E '^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)$' "$log" >>"$skipped" || true
   rm -f "$log"
   if [[ $status -eq 0 && ${CI:-} == true && -s $skipped ]]; then
@@ -46,6 +49,25 @@ run_ctest() {
     cat "$skipped" >&2
     return 1
   fi
+  return "$status"
+}
+# ctest with ARGS and the labels EXCLUDED left out; the wayland label too,
+# run through sudo after the rest when not root: a GNOME Shell session of
+# the tests' wants a /run of its own, which only root may mount. What those
+# tests leave in the build tree is given back.
+run_ctest_wayland() { # EXCLUDED ARGS...
+  local excluded=$1 preset status=0
+  shift
+  if [ "$(id -u)" -eq 0 ]; then
+    run_ctest "$@" ${excluded:+-LE "$excluded"}
+    return
+  fi
+  run_ctest "$@" -LE "${excluded:+$excluded|}wayland" || status=$?
+  preset=$(printf '%s\n' "$@" | sed -n '/^--preset$/{n;p;}')
+  as_root=(sudo env "PATH=$PATH" "CI=${CI:-}")
+  run_ctest --preset "$preset" -L wayland || status=$?
+  as_root=()
+  sudo chown -R "$(id -u):$(id -g)" "build/$preset"
   return "$status"
 }
 
@@ -60,7 +82,7 @@ cmake --build --preset dev
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 (cd build/windows && cpack >/dev/null) # the portable zip and the installer
-run_ctest --preset dev -j2
+run_ctest_wayland "" --preset dev -j2
 
 step "the program under valgrind: every X11 test that starts it; no memory errors, no definite leaks"
 # A copy that valgrind finds at fault ends with code 99, and what valgrind
@@ -123,7 +145,7 @@ step "address and undefined-behaviour sanitizers: every test but Wine's and the 
 # The desktops label runs the program's X11 paths again under other window
 # managers: what the sanitizers look for is in the x11 label already, and
 # under them it would take some five minutes of processor time more.
-run_ctest --preset asan -j2 -LE 'wine|desktops'
+run_ctest_wayland 'wine|desktops' --preset asan -j2
 
 step "Debian 13: the unit, headless and Wayland tests with GNOME Shell 48, KWin 6.3 and GCC 14, in a system of its own"
 cat build/debian13-system.log
