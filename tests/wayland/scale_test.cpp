@@ -375,25 +375,36 @@ TEST_P(ScaleTest, TheHeadIsItsSizeAndItsEyesFollowThePointer) {
     // Dragged by the forehead onto another monitor: rebuilt for its scale
     // once it is let go, around its centre, which stays on that monitor.
     const int to = start.dragTo;
-    const std::string dragged = "dragged onto monitor " + std::to_string(to + 1);
+    const std::string draggedOnto = "dragged onto monitor " + std::to_string(to + 1);
     const double p = PerPixel(start.monitor);
     const POINT grip{place.x + static_cast<int>(137 * p), place.y + static_cast<int>(30 * p)};
+    const auto rebuiltFrom = [&](POINT corner) {
+      const POINT centre{corner.x + static_cast<int>(kWindowWidth * p / 2),
+                         corner.y + static_cast<int>(kHeadHeight * p / 2)};
+      return POINT{centre.x - static_cast<int>(kWindowWidth * PerPixel(to) / 2),
+                   centre.y - static_cast<int>(kHeadHeight * PerPixel(to) / 2)};
+    };
     const POINT target = PlaceOn(to);
-    const POINT centre{target.x + static_cast<int>(kWindowWidth * p / 2),
-                       target.y + static_cast<int>(kHeadHeight * p / 2)};
-    const POINT rebuilt{centre.x - static_cast<int>(kWindowWidth * PerPixel(to) / 2),
-                        centre.y - static_cast<int>(kHeadHeight * PerPixel(to) / 2)};
-    const RECT area = AreaAround(rebuilt, to);
+    const RECT area = AreaAround(rebuiltFrom(target), to);
     const platform::Image before = Bare(area);
-    session_->Drag(grip, {grip.x + target.x - place.x, grip.y + target.y - place.y});
+    const Session::Dragged dragged =
+        session_->Drag(grip, {grip.x + target.x - place.x, grip.y + target.y - place.y});
+    // Where the pointer went, as X11 told the program: a few pixels short
+    // or beyond `target` now and then under load.
+    const double f = session_->RootPerGlobal();
+    const POINT letGo{
+        place.x + static_cast<int>(std::lround((dragged.released.x - dragged.pressed.x) / f)),
+        place.y + static_cast<int>(std::lround((dragged.released.y - dragged.pressed.y) / f))};
+    const POINT rebuilt = rebuiltFrom(letGo);
     ASSERT_TRUE(WaitUntil([&] {
       const POINT now = HeadCorner(window);
       return std::abs(now.x - rebuilt.x) <= 2 && std::abs(now.y - rebuilt.y) <= 2;
     })) << "the head stands at "
-        << HeadCorner(window).x << "," << HeadCorner(window).y;
+        << HeadCorner(window).x << "," << HeadCorner(window).y << ", let go with its corner at "
+        << letGo.x << "," << letGo.y;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ExpectSize(area, before, to, dragged);
-    ExpectEyes(window, to, dragged);
+    ExpectSize(area, before, to, draggedOnto);
+    ExpectEyes(window, to, draggedOnto);
 
     // A double-click there stores its place, and the next start comes back
     // to it, at that monitor's scale.

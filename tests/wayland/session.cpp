@@ -785,16 +785,41 @@ void Session::DoubleClick() {
   DoubleClickWith([this](bool down) { Button(down); });
 }
 
-void Session::Drag(platform::POINT from, platform::POINT to) {
-  MovePointer(from.x, from.y);
+Session::Dragged Session::Drag(platform::POINT from, platform::POINT to) {
+  // Under load, mutter 48 now and then ends a motion across monitors of
+  // different scales elsewhere. The pointer is over an X11 window at both
+  // ends (and held by it between), so X11 says where it came to: moved
+  // again, twice at most, while that is not where it was sent.
+  const auto root = [this](platform::POINT global) {
+    return platform::POINT{static_cast<int>(std::floor(global.x * rootPerGlobal_)),
+                           static_cast<int>(std::floor(global.y * rootPerGlobal_))};
+  };
+  const auto moveTo = [&](platform::POINT at) {
+    const platform::POINT want = root(at);
+    platform::POINT seen{};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      MovePointer(at.x, at.y);
+      if (WaitUntil(
+              [&] {
+                seen = X11Pointer();
+                return std::abs(seen.x - want.x) <= 1 && std::abs(seen.y - want.y) <= 1;
+              },
+              500ms))
+        break;
+    }
+    return seen;
+  };
+  Dragged dragged;
+  dragged.pressed = moveTo(from);
   std::this_thread::sleep_for(200ms);
   Button(true);
   std::this_thread::sleep_for(200ms);
   // The window follows the pointer's travel from the press: where it goes
   // on the way does not count, only where it ends.
-  MovePointer(to.x, to.y);
+  dragged.released = moveTo(to);
   std::this_thread::sleep_for(300ms);
   Button(false);
+  return dragged;
 }
 // --- pixels ---
 

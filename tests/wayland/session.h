@@ -115,8 +115,14 @@ class Session {
   void MovePointerFrom(int fromX, int fromY, int x, int y);
   // Two left presses of 40 ms, 80 ms apart, where the pointer is.
   void DoubleClick();
-  // Presses the left button at `from`, moves to `to`, and lets go.
-  void Drag(platform::POINT from, platform::POINT to);
+  // Presses the left button at `from`, moves to `to`, and lets go; `from`
+  // is over an X11 window (which holds the pointer until it is let go).
+  // Returns where X11 saw the press and the release, on its root.
+  struct Dragged {
+    platform::POINT pressed;
+    platform::POINT released;
+  };
+  Dragged Drag(platform::POINT from, platform::POINT to);
 
   // --- pixels ---
   // The whole desktop as the compositor shows it; also kept as a PNG file
