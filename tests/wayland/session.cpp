@@ -790,12 +790,8 @@ Session::Dragged Session::Drag(platform::POINT from, platform::POINT to) {
   // different scales elsewhere. The pointer is over an X11 window at both
   // ends (and held by it between), so X11 says where it came to: moved
   // again, twice at most, while that is not where it was sent.
-  const auto root = [this](platform::POINT global) {
-    return platform::POINT{static_cast<int>(std::floor(global.x * rootPerGlobal_)),
-                           static_cast<int>(std::floor(global.y * rootPerGlobal_))};
-  };
   const auto moveTo = [&](platform::POINT at) {
-    const platform::POINT want = root(at);
+    const platform::POINT want = RootOf(at);
     platform::POINT seen{};
     for (int attempt = 0; attempt < 3; ++attempt) {
       MovePointer(at.x, at.y);
@@ -1080,11 +1076,10 @@ void Session::AwaitPointerInXWayland(int x, int y) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.background_pixel = x_->format.Pack(platform::Rgb(0, 0, 0));  // something to show
-  const auto root = [&](int global) {
-    return static_cast<int>(std::floor(global * rootPerGlobal_));
-  };
+  const platform::POINT corner = RootOf({x, y});
+  const platform::POINT want = RootOf({x + 2, y + 2});
   const Window probe =
-      XCreateWindow(x_->display, x_->root, root(x), root(y), 8, 8, 0, CopyFromParent, InputOutput,
+      XCreateWindow(x_->display, x_->root, corner.x, corner.y, 8, 8, 0, CopyFromParent, InputOutput,
                     nullptr, CWBackPixel | CWOverrideRedirect, &attributes);
   XMapRaised(x_->display, probe);
   XSync(x_->display, False);
@@ -1094,7 +1089,7 @@ void Session::AwaitPointerInXWayland(int x, int y) {
         return WaitUntil(
             [&] {
               const platform::POINT at = X11Pointer();
-              return at.x == root(x + 2) && at.y == root(y + 2);
+              return at.x == want.x && at.y == want.y;
             },
             500ms);
       },
@@ -1166,6 +1161,11 @@ std::vector<unsigned long> Session::X11Pixels(WindowId window, platform::POINT c
   }
   XDestroyImage(image);
   return pixels;
+}
+
+platform::POINT Session::RootOf(platform::POINT global) const {
+  return {static_cast<int>(std::floor(global.x * rootPerGlobal_)),
+          static_cast<int>(std::floor(global.y * rootPerGlobal_))};
 }
 
 platform::POINT Session::X11Pointer() {

@@ -105,6 +105,8 @@ class Session {
   // X11's root pixels to a global pixel: 1, or the scale where X11
   // programs draw at the device's density.
   double RootPerGlobal() const { return rootPerGlobal_; }
+  // A global position on X11's root, floored as XWayland does.
+  platform::POINT RootOf(platform::POINT global) const;
   // X11's root, as XWayland's screen.
   platform::SIZE RootSize() const;
 
