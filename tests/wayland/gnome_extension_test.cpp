@@ -77,9 +77,17 @@ TEST(GnomeExtensionTest, TheProgramOffersToTurnItOnOnceAndTheEyesFollowOnceTheUs
   EXPECT_TRUE(WaitUntil([&] { return Info(session, OwnForm(major)).state == 1; }, 5s))
       << session.Log();
   // Both forms: after an upgrade to a GNOME that runs the other, it runs.
-  const std::string enabled = EnabledExtensions(session);
-  EXPECT_NE(enabled.find(kNewerForm), std::string::npos) << enabled;
-  EXPECT_NE(enabled.find(kOlderForm), std::string::npos) << enabled;
+  // The Shell turns its own on as soon as it has changed its setting, which
+  // reaches the store a moment later.
+  std::string enabled;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        enabled = EnabledExtensions(session);
+        return enabled.find(kNewerForm) != std::string::npos &&
+               enabled.find(kOlderForm) != std::string::npos;
+      },
+      5s))
+      << enabled;
   // Over the native window, where only the extension sees the pointer; the
   // program was not started again.
   session.MovePointer(100, 368);
