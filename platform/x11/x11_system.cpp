@@ -16,7 +16,7 @@
 #include "platform/base/failure.h"
 #include "platform/posix/files.h"
 #include "platform/posix/user_copy.h"
-#include "platform/x11/compositor_outputs.h"
+#include "platform/compositor/outputs.h"
 #include "platform/x11/desktop_scale.h"
 #include "platform/x11/error_kinds.h"
 #include "platform/x11/monitors.h"

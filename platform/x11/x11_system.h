@@ -2,7 +2,7 @@
 // Its coordinates are Windows-like: root window pixels (device pixels) with
 // (0, 0) at the top-left of the primary monitor. The desktop's scale comes
 // from Xft.dpi (desktop_scale.h), read once at the start; under XWayland from
-// the compositor's outputs (compositor_space.h), for the monitor the window
+// the compositor's outputs (space.h), for the monitor the window
 // is on, asked again when the monitors change. Events come from a poll()-based
 // loop that also runs the timers; moves of a window are driven here, not by
 // the window manager; double-clicks are made from pairs of presses, which X11
@@ -18,12 +18,12 @@
 #include "platform/posix/settings_store.h"
 #include "platform/system/window_system.h"
 #include "platform/x11/click_tracker.h"
-#include "platform/x11/compositor_pointer.h"
-#include "platform/x11/compositor_space.h"
-#include "platform/x11/end_signals.h"
-#include "platform/x11/instance_lock.h"
+#include "platform/compositor/session_pointer.h"
+#include "platform/compositor/space.h"
+#include "platform/posix/end_signals.h"
+#include "platform/posix/instance_lock.h"
 #include "platform/x11/monitors.h"
-#include "platform/x11/pointer_choice.h"
+#include "platform/compositor/pointer_choice.h"
 #include "platform/x11/pointer_line.h"
 #include "platform/x11/server_facts.h"
 #include "platform/x11/timer_schedule.h"

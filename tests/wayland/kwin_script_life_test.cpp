@@ -12,7 +12,7 @@
 #include <thread>
 #include <tuple>
 
-#include "platform/x11/kwin_script.h"
+#include "platform/compositor/kwin/script.h"
 #include "tests/fixture/companion.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/eyes.h"

@@ -15,7 +15,7 @@
 #include <list>
 #include <string>
 
-#include "platform/x11/instance_lock.h"
+#include "platform/posix/instance_lock.h"
 #include "tests/fixture/ci.h"
 #include "tests/fixture/wait.h"
 #include "tests/x11/desktop.h"

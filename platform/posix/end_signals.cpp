@@ -1,4 +1,4 @@
-#include "platform/x11/end_signals.h"
+#include "platform/posix/end_signals.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 // Where XWayland's root window lies in a Wayland compositor's own
 // coordinates, and what scale the program draws at there. Pure: the facts
-// come from the compositor (compositor_outputs.h) and its helpers.
+// come from the compositor (outputs.h) and its helpers.
 //
 // A compositor counts in its global coordinates: logical pixels where its
 // monitors are laid out by their logical size (KWin, GNOME with framebuffer

@@ -2,7 +2,7 @@
 // one's mode, scale and area in the compositor's global coordinates
 // (wl_output, xdg_output), from which the program learns how XWayland's root
 // lies on the compositor's coordinates and what scale to draw at
-// (compositor_space.h). Asked on a connection of its own, made for the
+// (space.h). Asked on a connection of its own, made for the
 // question and closed after it.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/x11/compositor_space.h"
+#include "platform/compositor/space.h"
 
 namespace platform::x11 {
 

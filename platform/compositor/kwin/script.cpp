@@ -1,4 +1,4 @@
-#include "platform/x11/kwin_script.h"
+#include "platform/compositor/kwin/script.h"
 
 namespace platform::x11 {
 

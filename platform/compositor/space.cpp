@@ -1,4 +1,4 @@
-#include "platform/x11/compositor_space.h"
+#include "platform/compositor/space.h"
 
 #include <algorithm>
 #include <cmath>

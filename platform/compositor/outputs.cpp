@@ -1,4 +1,4 @@
-#include "platform/x11/compositor_outputs.h"
+#include "platform/compositor/outputs.h"
 
 #include <poll.h>
 #include <wayland-client.h>

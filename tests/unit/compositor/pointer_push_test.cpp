@@ -2,7 +2,7 @@
 // position on a screen, checked before they are converted, laid on
 // XWayland's root as the compositor lays it; and how soon it asks a helper
 // that refused to watch again.
-#include "platform/x11/pointer_push.h"
+#include "platform/compositor/pointer_push.h"
 
 #include <gtest/gtest.h>
 

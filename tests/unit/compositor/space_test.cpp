@@ -4,7 +4,7 @@
 // size, each output's area (xdg_output), mode and scale (wl_output), and
 // where XQueryPointer put the pointer the compositor had moved to a given
 // place; the scale is the one that shows the head at its size there.
-#include "platform/x11/compositor_space.h"
+#include "platform/compositor/space.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // position moves (over an X11 window, the head included), the helper when
 // it pushes while X11's stands still (a native window, the desktop), X11
 // when both come in one tick. Each case is a run of ticks.
-#include "platform/x11/pointer_choice.h"
+#include "platform/compositor/pointer_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // when: the state from what the Shell and the folders tell, the offer for
 // each state, and once per login and state, never for a state the user
 // asked not to hear of again.
-#include "platform/x11/extension_offer.h"
+#include "platform/gnome_offer/extension_offer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/extension_guide.h"
+#include "platform/gnome_offer/extension_guide.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/posix/files.h"
-#include "platform/x11/sd_bus_library.h"
+#include "platform/compositor/sd_bus_library.h"
 
 namespace platform::x11 {
 

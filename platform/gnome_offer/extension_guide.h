@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/x11/extension_offer.h"
+#include "platform/gnome_offer/extension_offer.h"
 
 struct sd_bus;
 struct sd_bus_message;

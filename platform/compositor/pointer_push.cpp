@@ -1,10 +1,10 @@
-#include "platform/x11/pointer_push.h"
+#include "platform/compositor/pointer_push.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/text/convert.h"
-#include "platform/x11/compositor_space.h"
+#include "platform/compositor/space.h"
 
 namespace platform::x11 {
 

@@ -1,4 +1,4 @@
-#include "platform/x11/pointer_choice.h"
+#include "platform/compositor/pointer_choice.h"
 
 namespace platform::x11 {
 

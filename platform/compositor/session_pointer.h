@@ -20,8 +20,8 @@
 #include <string>
 
 #include "platform/base/win_types.h"
-#include "platform/x11/extension_guide.h"
-#include "platform/x11/pointer_push.h"
+#include "platform/gnome_offer/extension_guide.h"
+#include "platform/compositor/pointer_push.h"
 
 // sd-bus's own types, declared as its header does.
 struct sd_bus;

@@ -1,6 +1,6 @@
 // The KWin script's text: the two names go in front of the body as
 // JavaScript, and nothing but a bus name's characters reaches it.
-#include "platform/x11/kwin_script.h"
+#include "platform/compositor/kwin/script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/compositor_pointer.h"
+#include "platform/compositor/session_pointer.h"
 
 #include <fcntl.h>
 #include <time.h>
@@ -11,11 +11,11 @@
 #include <span>
 #include <string_view>
 
-#include "platform/x11/kwin_script.h"
-#include "platform/x11/sd_bus_library.h"
+#include "platform/compositor/kwin/script.h"
+#include "platform/compositor/sd_bus_library.h"
 
 namespace assets {
-// compositor/kwin_pointer.js, built in.
+// kwin/pointer.js, built in.
 std::span<const std::uint8_t> KwinPointerScript();
 }  // namespace assets
 

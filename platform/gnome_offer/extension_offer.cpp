@@ -1,4 +1,4 @@
-#include "platform/x11/extension_offer.h"
+#include "platform/gnome_offer/extension_offer.h"
 
 #include <sstream>
 

@@ -1,7 +1,7 @@
 // The lock that keeps one copy running, within one process: a second lock
 // on the same file is refused while the first is held, and granted after; a
 // lock file that is not this user's alone is never used.
-#include "platform/x11/instance_lock.h"
+#include "platform/posix/instance_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/x11/sd_bus_library.h"
+#include "platform/compositor/sd_bus_library.h"
 
 #include <dlfcn.h>
 
