@@ -12,7 +12,7 @@
 // Generated from wayland-protocols' xdg-output-unstable-v1.xml at build time.
 #include "xdg-output-unstable-v1-client-protocol.h"
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 namespace {
 
@@ -179,4 +179,4 @@ std::optional<std::vector<CompositorOutput>> AskCompositorOutputs(
   return outputs;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::compositor

@@ -12,7 +12,7 @@
 
 #include "platform/compositor/space.h"
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 // Connects to the compositor WAYLAND_DISPLAY names and asks; none without
 // WAYLAND_DISPLAY, when the compositor cannot be reached or offers no
@@ -21,4 +21,4 @@ namespace platform::x11 {
 std::optional<std::vector<CompositorOutput>> AskCompositorOutputs(
     std::chrono::milliseconds deadline);
 
-}  // namespace platform::x11
+}  // namespace platform::compositor

@@ -1,6 +1,6 @@
 #include "platform/compositor/pointer_choice.h"
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 std::optional<POINT> PointerChoice::Choose(std::optional<POINT> x11,
                                            std::optional<HelperLook> helper) {
@@ -18,4 +18,4 @@ std::optional<POINT> PointerChoice::Choose(std::optional<POINT> x11,
   return std::nullopt;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::compositor

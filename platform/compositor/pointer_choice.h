@@ -14,7 +14,7 @@
 
 #include "platform/base/win_types.h"
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 class PointerChoice {
  public:
@@ -34,4 +34,4 @@ class PointerChoice {
   bool helperTaken_ = false;  // the helper's was the last taken
 };
 
-}  // namespace platform::x11
+}  // namespace platform::compositor

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/text/convert.h"
 #include "platform/compositor/space.h"
+#include "platform/text/convert.h"
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 namespace {
 
@@ -73,4 +73,4 @@ void WatchRetry::Reset() {
   pause_ = kFirstPause;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::compositor

@@ -10,7 +10,7 @@
 
 #include "platform/base/win_types.h"
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 // A helper's push: the pointer in the compositor's global coordinates and,
 // from a helper that tells it, the size of the global space, counted from
@@ -79,4 +79,4 @@ class WatchRetry {
   Clock::duration pause_ = kFirstPause;
 };
 
-}  // namespace platform::x11
+}  // namespace platform::compositor

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 namespace {
 
@@ -61,4 +61,4 @@ const SdBusLibrary* LoadSdBus() {
   return loaded;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::compositor

@@ -5,7 +5,7 @@
 
 #include <systemd/sd-bus.h>
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 // The functions the program uses, with the library's own types.
 struct SdBusLibrary {
@@ -40,4 +40,17 @@ struct SdBusLibrary {
 // or one lacks a function.
 const SdBusLibrary* LoadSdBus();
 
-}  // namespace platform::x11
+// A connection to the session bus and the library it is used through.
+struct SessionBus {
+  const SdBusLibrary& library;
+  sd_bus* connection;
+};
+
+// sd-bus's callback for `handler`, a member of the object given as the
+// callback's userdata; true from it means the message is dealt with.
+template <class T, bool (T::*handler)(sd_bus_message*)>
+int BusHandler(sd_bus_message* message, void* self, sd_bus_error* /*error*/) {
+  return (static_cast<T*>(self)->*handler)(message) ? 1 : 0;
+}
+
+}  // namespace platform::compositor

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::optional<DeviceScale> XWaylandScale(std::span<const CompositorOutput> outpu
   return DeviceScale::Of(*f * m / g);
 }
 
-}  // namespace platform::x11
+}  // namespace platform::compositor

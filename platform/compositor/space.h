@@ -18,7 +18,7 @@
 #include "platform/base/win_types.h"
 #include "platform/geometry/device_scale.h"
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 // One output as the compositor tells a Wayland client.
 struct CompositorOutput {
@@ -47,4 +47,4 @@ std::optional<POINT> RootFromGlobal(double x, double y, SIZE root, const RECT& g
 std::optional<DeviceScale> XWaylandScale(std::span<const CompositorOutput> outputs, SIZE root,
                                          POINT rootPoint);
 
-}  // namespace platform::x11
+}  // namespace platform::compositor

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/posix/files.h"
 #include "platform/compositor/sd_bus_library.h"
+#include "platform/posix/files.h"
 
-namespace platform::x11 {
+namespace platform::gnome_offer {
 
 namespace {
 
@@ -304,4 +304,4 @@ void ExtensionGuide::Remember() const {
   static_cast<void>(posix::ReplaceFile(path, FormatRemembered(remembered_), 0600));
 }
 
-}  // namespace platform::x11
+}  // namespace platform::gnome_offer

@@ -16,9 +16,13 @@
 struct sd_bus;
 struct sd_bus_message;
 
-namespace platform::x11 {
-
+namespace platform::compositor {
 struct SdBusLibrary;
+}  // namespace platform::compositor
+
+namespace platform::gnome_offer {
+
+using compositor::SdBusLibrary;
 
 class ExtensionGuide {
  public:
@@ -70,4 +74,4 @@ class ExtensionGuide {
   std::uint32_t notification_ = 0;
 };
 
-}  // namespace platform::x11
+}  // namespace platform::gnome_offer

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-namespace platform::x11 {
+namespace platform::gnome_offer {
 
 namespace {
 
@@ -143,4 +143,4 @@ bool ShouldNotify(Remembered& remembered, const std::string& login, ExtensionSta
   return remembered.offered.insert(name).second;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::gnome_offer

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform::x11 {
+namespace platform::gnome_offer {
 
 // The extension's two forms, one folder each: GNOME Shell 45 and later load
 // only ES modules, 43 and 44 only their own importer's scripts.
@@ -78,4 +78,4 @@ std::string FormatRemembered(const Remembered& remembered);
 // again (until another state is seen). Updates `remembered` to match.
 bool ShouldNotify(Remembered& remembered, const std::string& login, ExtensionState state);
 
-}  // namespace platform::x11
+}  // namespace platform::gnome_offer

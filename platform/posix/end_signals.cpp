@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-namespace platform::x11 {
+namespace platform::posix {
 
 namespace {
 
@@ -54,4 +54,4 @@ void EndSignals::EndBy(int signal) {
   std::_Exit(128 + signal);  // not reached: the signal ends the process
 }
 
-}  // namespace platform::x11
+}  // namespace platform::posix

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace platform::x11 {
+namespace platform::posix {
 
 class EndSignals {
  public:
@@ -30,4 +30,4 @@ class EndSignals {
   int fd_;
 };
 
-}  // namespace platform::x11
+}  // namespace platform::posix

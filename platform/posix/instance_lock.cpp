@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace platform::x11 {
+namespace platform::posix {
 
 namespace {
 
@@ -91,4 +91,4 @@ InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-}  // namespace platform::x11
+}  // namespace platform::posix

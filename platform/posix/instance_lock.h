@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace platform::x11 {
+namespace platform::posix {
 
 class InstanceLock {
  public:
@@ -44,4 +44,4 @@ std::string LockFilePath(const std::string& executable, const char* runtimeFolde
 // The running executable's real path (from /proc/self/exe); empty if unknown.
 std::string ExecutablePath();
 
-}  // namespace platform::x11
+}  // namespace platform::posix

@@ -51,7 +51,7 @@ std::string ScriptOf(Session& session, pid_t pid) {
   std::string name;
   WaitUntil([&] {
     const auto names = session.NamesOf(pid);
-    if (names.size() == 1) name = platform::x11::KwinScriptName(names[0]);
+    if (names.size() == 1) name = platform::compositor::KwinScriptName(names[0]);
     return !name.empty();
   });
   return name;

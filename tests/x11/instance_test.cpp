@@ -84,7 +84,7 @@ TEST(InstanceTest, ALockFileMadeAndHeldByAnotherUserDoesNotStopTheStart) {
   Desktop desktop;
   Companion companion(desktop.ClientEnvironment());
   companion.UseSharedLockFolder();
-  const std::string lock = platform::x11::LockFilePath(
+  const std::string lock = platform::posix::LockFilePath(
       std::filesystem::canonical(companion.AppFolder() / "tobbelin"), nullptr);
   struct RemoveAtEnd {
     std::string path;

@@ -1,6 +1,6 @@
 #include "platform/compositor/kwin/script.h"
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::string KwinScript(std::string_view body, std::string_view companion, std::s
          ";\nvar companionPid = " + std::to_string(companionPid) + ";\n" + std::string(body);
 }
 
-}  // namespace platform::x11
+}  // namespace platform::compositor

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::x11 {
+namespace platform::compositor {
 
 // The name the script is loaded under, one per program: from the program's
 // unique name on the session bus (":1.42" gives "tobbelin-pointer-1-42").
@@ -20,4 +20,4 @@ std::string KwinScriptName(std::string_view uniqueName);
 std::string KwinScript(std::string_view body, std::string_view companion, std::string_view plugin,
                        long companionPid);
 
-}  // namespace platform::x11
+}  // namespace platform::compositor

@@ -7,8 +7,8 @@
 namespace tobbelin::test {
 namespace {
 
-using platform::x11::KwinScript;
-using platform::x11::KwinScriptName;
+using platform::compositor::KwinScript;
+using platform::compositor::KwinScriptName;
 
 TEST(KwinScriptTest, NamedAfterTheProgramsUniqueBusName) {
   EXPECT_EQ(KwinScriptName(":1.42"), "tobbelin-pointer-1-42");

@@ -13,7 +13,7 @@ namespace tobbelin::test {
 namespace {
 
 using platform::POINT;
-using platform::x11::PointerChoice;
+using platform::compositor::PointerChoice;
 
 struct Tick {
   std::optional<POINT> x11;

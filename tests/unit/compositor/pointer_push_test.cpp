@@ -16,11 +16,11 @@ namespace {
 using platform::POINT;
 using platform::RECT;
 using platform::SIZE;
-using platform::x11::AnswerPace;
-using platform::x11::CheckedPush;
-using platform::x11::Push;
-using platform::x11::RootFromPush;
-using platform::x11::WatchRetry;
+using platform::compositor::AnswerPace;
+using platform::compositor::CheckedPush;
+using platform::compositor::Push;
+using platform::compositor::RootFromPush;
+using platform::compositor::WatchRetry;
 using std::chrono::milliseconds;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

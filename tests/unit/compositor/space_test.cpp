@@ -19,10 +19,10 @@ using platform::DeviceScale;
 using platform::POINT;
 using platform::RECT;
 using platform::SIZE;
-using platform::x11::CompositorOutput;
-using platform::x11::GlobalArea;
-using platform::x11::RootFromGlobal;
-using platform::x11::XWaylandScale;
+using platform::compositor::CompositorOutput;
+using platform::compositor::GlobalArea;
+using platform::compositor::RootFromGlobal;
+using platform::compositor::XWaylandScale;
 
 TEST(RootFromGlobalTest, TheRootCountsTheGlobalSpaceAtItsOwnRatioFlooredAsXWaylandDoes) {
   struct Case {

@@ -12,16 +12,16 @@
 namespace tobbelin::test {
 namespace {
 
-using platform::x11::ExtensionFor;
-using platform::x11::ExtensionState;
-using platform::x11::FormatRemembered;
-using platform::x11::OfferFor;
-using platform::x11::ParseRemembered;
-using platform::x11::Remembered;
-using platform::x11::ShellFacts;
-using platform::x11::ShouldNotify;
-using platform::x11::StateName;
-using platform::x11::StateOf;
+using platform::gnome_offer::ExtensionFor;
+using platform::gnome_offer::ExtensionState;
+using platform::gnome_offer::FormatRemembered;
+using platform::gnome_offer::OfferFor;
+using platform::gnome_offer::ParseRemembered;
+using platform::gnome_offer::Remembered;
+using platform::gnome_offer::ShellFacts;
+using platform::gnome_offer::ShouldNotify;
+using platform::gnome_offer::StateName;
+using platform::gnome_offer::StateOf;
 
 TEST(ExtensionOfferTest, EachShellRunsTheFormMadeForIt) {
   EXPECT_STREQ(ExtensionFor(43), "pointer-gnome43@tobbelin.invalid");

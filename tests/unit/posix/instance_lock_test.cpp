@@ -17,8 +17,8 @@
 namespace tobbelin::test {
 namespace {
 
-using platform::x11::InstanceLock;
-using platform::x11::LockFilePath;
+using platform::posix::InstanceLock;
+using platform::posix::LockFilePath;
 using Outcome = InstanceLock::Outcome;
 
 class InstanceLockTest : public ::testing::Test {
