@@ -20,9 +20,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 release=${1:-}
 case "$release" in
-  13) suite=trixie name="Debian 13" build=build/debian13
+  13) suite=trixie name="Debian 13" build=build/debian13 left_out=""
     base=${TOBBELIN_DEBIAN13:-/var/tmp/tobbelin-debian13} ;;
+  # Left out there: KWin 6.7's outputs, as the harness reads them, show a
+  # large pointer in their middle in the desktop's first screenshot (not in
+  # later ones), against which the see-through part is compared once the
+  # window behind it has gone. Its other checks pass there.
   testing) suite=forky name="Debian testing" build=build/testing
+    left_out='SeeThroughTest.*/kwin$'
     base=${TOBBELIN_TESTING:-/var/tmp/tobbelin-testing} ;;
   *) echo "usage: scripts/debian-system.sh 13|testing [--prepare | CTEST ARGUMENTS]" >&2 && exit 2 ;;
 esac
@@ -78,7 +83,8 @@ inside --private-network /bin/bash -euc '
 ' build "$build"
 lap "build"
 status=0
-inside --private-network /bin/bash -euc 'cd "/src/$1" && shift && ctest -L "unit|headless|wayland" \
-  --output-on-failure -j2 "$@"' ctest "$build" "$@" || status=$?
+inside --private-network /bin/bash -euc 'cd "/src/$1" && exclude=$2 && shift 2 &&
+  ctest -L "unit|headless|wayland" ${exclude:+-E "$exclude"} --output-on-failure -j2 "$@"' \
+  ctest "$build" "$left_out" "$@" || status=$?
 lap "tests"
 exit $status
