@@ -2,8 +2,9 @@
 # Installs the Debian packages that are missing, for one purpose or more:
 #   scripts/setup-debian.sh run      building and running the program only
 #   scripts/setup-debian.sh wayland  that, and what the unit, headless and
-#                                    Wayland tests need (scripts/debian13.sh
-#                                    installs this in its Debian 13 system)
+#                                    Wayland tests need (scripts/debian-system.sh
+#                                    installs this in its Debian 13 and
+#                                    testing systems)
 #   scripts/setup-debian.sh deb      building the program and its .deb, and
 #                                    lintian (scripts/release.sh installs this,
 #                                    and windows, in its Debian systems)

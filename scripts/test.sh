@@ -102,11 +102,13 @@ systems=$(mktemp -d /var/tmp/release-systems-XXXXXX)
 scripts/release.sh --systems "$systems" --prepare >build/release-systems.log 2>&1 &
 prepare=$!
 prepare_started=$SECONDS
-# So is the Debian 13 system the tests run in at the end.
-scripts/debian13.sh --prepare >build/debian13-system.log 2>&1 &
+# So are the Debian 13 and testing systems the tests run in at the end.
+scripts/debian-system.sh 13 --prepare >build/debian13-system.log 2>&1 &
 prepare13=$!
-trap 'wait "$prepare" "$prepare13" 2>/dev/null || true; remove_debian_roots "$systems"
-  rm -f "$skipped"; timings_so_far' EXIT
+scripts/debian-system.sh testing --prepare >build/testing-system.log 2>&1 &
+prepare_testing=$!
+trap 'wait "$prepare" "$prepare13" "$prepare_testing" 2>/dev/null || true
+  remove_debian_roots "$systems"; rm -f "$skipped"; timings_so_far' EXIT
 
 step "static analysis"
 # Two at a time. The program with every check; the tests (not the fuzzers,
@@ -136,8 +138,9 @@ cmake --build --preset asan
 step "a release, built twice: the .debs for Debian 12 and 13 and the Windows zip and installer, each the same to the byte; each .deb checked by lintian, installed, used and purged in a fresh system of its release"
 wait "$prepare" || { cat build/release-systems.log >&2; exit 1; }
 wait "$prepare13" || { cat build/debian13-system.log >&2; exit 1; }
+wait "$prepare_testing" || { cat build/testing-system.log >&2; exit 1; }
 cat build/release-systems.log
-echo "(the systems, Debian 13's too, were made beside the steps before, in $((step_start - prepare_started)) s)"
+echo "(the systems, Debian 13's and testing's too, were made beside the steps before, in $((step_start - prepare_started)) s)"
 rm -rf build/release-check
 scripts/release.sh --twice --systems "$systems" build/release-check
 
@@ -149,7 +152,11 @@ run_ctest_wayland 'wine|desktops' --preset asan -j2
 
 step "Debian 13: the unit, headless and Wayland tests with GNOME Shell 48, KWin 6.3 and GCC 14, in a system of its own"
 cat build/debian13-system.log
-TOBBELIN_DEBIAN13_PREPARED=true scripts/debian13.sh
+TOBBELIN_SYSTEM_PREPARED=true scripts/debian-system.sh 13
+
+step "Debian testing: the unit, headless and Wayland tests with GNOME Shell 50, KWin 6.7 and GCC 16, in a system of its own"
+cat build/testing-system.log
+TOBBELIN_SYSTEM_PREPARED=true scripts/debian-system.sh testing
 
 step "fuzzing the settings file and number reading (a short run; longer by hand)"
 cmake --preset fuzz >/dev/null
