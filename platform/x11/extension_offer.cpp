@@ -1,6 +1,7 @@
 #include "platform/x11/extension_offer.h"
 
 #include <sstream>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -129,6 +130,28 @@ std::string FormatRemembered(const Remembered& remembered) {
   }
   text += "\nquiet=" + remembered.quiet + "\nwanted=" + (remembered.wanted ? "yes" : "no") + "\n";
   return text;
+}
+
+StartStep AtStart(ExtensionState state, Remembered& remembered) {
+  if (state == ExtensionState::InstalledThisLogin) return StartStep::Offer;  // the yes waits
+  const bool wanted = std::exchange(remembered.wanted, false);
+  if (state == ExtensionState::Active) return StartStep::Nothing;
+  return wanted && state == ExtensionState::Off ? StartStep::TurnOn : StartStep::Offer;
+}
+
+PressStep AtPress(ExtensionState offered, ExtensionState now, Remembered& remembered) {
+  if (now != offered) return PressStep::Nothing;
+  switch (now) {
+    case ExtensionState::Off:
+      return PressStep::TurnOn;
+    case ExtensionState::ExtensionsOff:
+      return PressStep::TurnOnWithExtensions;
+    case ExtensionState::InstalledThisLogin:
+      remembered.wanted = true;
+      return PressStep::TurnOnAtNextLogin;
+    default:
+      return PressStep::Nothing;
+  }
 }
 
 bool ShouldNotify(Remembered& remembered, const std::string& login, ExtensionState state) {

@@ -12,14 +12,18 @@
 namespace tobbelin::test {
 namespace {
 
+using platform::x11::AtPress;
+using platform::x11::AtStart;
 using platform::x11::ExtensionFor;
 using platform::x11::ExtensionState;
 using platform::x11::FormatRemembered;
 using platform::x11::OfferFor;
 using platform::x11::ParseRemembered;
+using platform::x11::PressStep;
 using platform::x11::Remembered;
 using platform::x11::ShellFacts;
 using platform::x11::ShouldNotify;
+using platform::x11::StartStep;
 using platform::x11::StateName;
 using platform::x11::StateOf;
 
@@ -124,6 +128,74 @@ TEST(ExtensionOfferTest, ToldOncePerLoginAndStateNeverForAStateTheUserSilenced) 
   EXPECT_TRUE(ShouldNotify(r, "login3", ExtensionState::Failed));
   EXPECT_TRUE(r.quiet.empty());
   EXPECT_TRUE(ShouldNotify(r, "login4", ExtensionState::Off));
+}
+
+// A yes remembered from a login where the Shell could not act on it is
+// used once, where the press would have acted: never on extensions that
+// were switched off since, never after the user turned the extension on and
+// off another way.
+TEST(ExtensionOfferTest, ARememberedYesTurnsTheExtensionOnOnceAndNothingElse) {
+  struct Case {
+    ExtensionState state;
+    bool wanted;
+    StartStep want;
+    bool stillWanted;
+  };
+  const Case cases[] = {
+      {ExtensionState::Off, true, StartStep::TurnOn, false},
+      {ExtensionState::Off, false, StartStep::Offer, false},
+      {ExtensionState::ExtensionsOff, true, StartStep::Offer, false},
+      {ExtensionState::ExtensionsOff, false, StartStep::Offer, false},
+      {ExtensionState::Active, true, StartStep::Nothing, false},  // turned on another way
+      {ExtensionState::Active, false, StartStep::Nothing, false},
+      {ExtensionState::Failed, true, StartStep::Offer, false},
+      {ExtensionState::NotInstalled, true, StartStep::Offer, false},       // removed since
+      {ExtensionState::InstalledThisLogin, true, StartStep::Offer, true},  // still this login
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << StateName(c.state) << " wanted " << c.wanted);
+    Remembered r;
+    r.wanted = c.wanted;
+    EXPECT_EQ(AtStart(c.state, r), c.want);
+    EXPECT_EQ(r.wanted, c.stillWanted);
+  }
+
+  // Pressed, then the user turned every extension off before the next login:
+  // that start turns nothing on, and the one after neither.
+  Remembered r;
+  EXPECT_EQ(AtPress(ExtensionState::InstalledThisLogin, ExtensionState::InstalledThisLogin, r),
+            PressStep::TurnOnAtNextLogin);
+  EXPECT_TRUE(r.wanted);
+  EXPECT_EQ(AtStart(ExtensionState::ExtensionsOff, r), StartStep::Offer);
+  EXPECT_EQ(AtStart(ExtensionState::Off, r), StartStep::Offer);
+}
+
+// A press acts only in the state the notification was shown for, as asked
+// of the Shell at the press; extensions as a whole are turned on only by a
+// press made while they are off.
+TEST(ExtensionOfferTest, APressActsOnlyInTheStateItWasOfferedFor) {
+  using S = ExtensionState;
+  struct Case {
+    S offered;
+    S now;
+    PressStep want;
+  };
+  const Case cases[] = {
+      {S::Off, S::Off, PressStep::TurnOn},
+      {S::ExtensionsOff, S::ExtensionsOff, PressStep::TurnOnWithExtensions},
+      {S::InstalledThisLogin, S::InstalledThisLogin, PressStep::TurnOnAtNextLogin},
+      {S::Off, S::ExtensionsOff, PressStep::Nothing},  // switched off after the offer
+      {S::ExtensionsOff, S::Off, PressStep::Nothing},
+      {S::Off, S::Active, PressStep::Nothing},
+      {S::InstalledThisLogin, S::ExtensionsOff, PressStep::Nothing},
+      {S::Failed, S::Failed, PressStep::Nothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << StateName(c.offered) << " -> " << StateName(c.now));
+    Remembered r;
+    EXPECT_EQ(AtPress(c.offered, c.now, r), c.want);
+    EXPECT_EQ(r.wanted, c.want == PressStep::TurnOnAtNextLogin);
+  }
 }
 
 }  // namespace
