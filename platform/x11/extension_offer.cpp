@@ -12,6 +12,14 @@ constexpr const char* kWhy =
     "extension lets the eyes follow it over every window. ";
 constexpr const char* kOnlyX11 = "the eyes follow the pointer over X11 windows only: ";
 
+// `text` as one word to a POSIX shell: in single quotes, each of its own
+// written '\''.
+std::string ShellQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace
 
 const char* ExtensionFor(int shellMajor) {
@@ -88,7 +96,8 @@ Offer OfferFor(ExtensionState state, const std::string& uuid, const std::string&
       const std::string how =
           builtForms.empty()
               ? "install Tobbelin's package, which brings it"
-              : "copy it: mkdir -p ~/.local/share/gnome-shell/extensions && cp -r " + builtForms +
+              : "copy it: mkdir -p ~/.local/share/gnome-shell/extensions && cp -r " +
+                    ShellQuoted(builtForms) +
                     "/* ~/.local/share/gnome-shell/extensions/ ; then log out and in";
       return {std::string(kOnlyX11) + "its GNOME Shell extension is not installed; " + how,
               summary,

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/folders.h"
 
 namespace tobbelin::test {
 namespace {
@@ -81,7 +86,7 @@ TEST(ExtensionOfferTest, TheOneStepEachStateOffersAndAlwaysAWayToBeLeftAlone) {
             std::string::npos);
   // From a build tree: where its forms are; installed: the package.
   const std::string built = OfferFor(ExtensionState::NotInstalled, "u", "/b/share/x").body;
-  EXPECT_NE(built.find("cp -r /b/share/x/* ~/.local/share/gnome-shell/extensions/"),
+  EXPECT_NE(built.find("cp -r '/b/share/x'/* ~/.local/share/gnome-shell/extensions/"),
             std::string::npos)
       << built;
   EXPECT_NE(OfferFor(ExtensionState::NotInstalled, "u", "").body.find("package"),
@@ -95,6 +100,27 @@ TEST(ExtensionOfferTest, TheOneStepEachStateOffersAndAlwaysAWayToBeLeftAlone) {
     EXPECT_FALSE(offer.summary.empty());
     EXPECT_FALSE(offer.body.empty());
   }
+}
+
+// The copy command the offer prints does what it says when pasted into a
+// shell, also from a build tree whose path holds a space and a quote.
+TEST(ExtensionOfferTest, TheCopyCommandWorksFromAFolderWithASpaceAndAQuote) {
+  const std::filesystem::path folder = FreshFolder("offer");
+  const std::filesystem::path forms = folder / "my build's tree/share/gnome-shell/extensions";
+  std::filesystem::create_directories(forms / "pointer@tobbelin.invalid");
+  std::ofstream(forms / "pointer@tobbelin.invalid/metadata.json") << "{}";
+  const std::string line = OfferFor(ExtensionState::NotInstalled, "u", forms.string()).line;
+  const auto from = line.find("mkdir");
+  const auto to = line.find(" ; then");
+  ASSERT_NE(from, std::string::npos) << line;
+  ASSERT_NE(to, std::string::npos) << line;
+  const std::filesystem::path home = folder / "home";
+  const std::string command = "HOME='" + home.string() + "'; " + line.substr(from, to - from);
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;  // NOLINT(concurrency-mt-unsafe)
+  EXPECT_TRUE(std::filesystem::exists(
+      home / ".local/share/gnome-shell/extensions/pointer@tobbelin.invalid/metadata.json"))
+      << command;
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ExtensionOfferTest, WhatIsRememberedReadsBackAndUnknownLinesAreLeftAside) {
