@@ -28,13 +28,18 @@ void Main() {
   auto& window = platform::Runtime::Current().Instance<watcher::fWendrel>();
   bool firstPlace = top.empty() && left.empty();
   if (!firstPlace) {
-    CarryOn([&] { window.SetTop(platform::ToSingle(platform::Val(top))); });
-    CarryOn([&] { window.SetLeft(platform::ToSingle(platform::Val(left))); });
     // A place no monitor shows enough of (saved on a larger screen, on a
-    // monitor since taken away, or mistyped) would leave a head nobody can
-    // see, drag or double-click: it starts where a first start does. The
-    // file stays as it is until the next double-click.
-    CarryOn([&] { firstPlace = !window.Reachable(); });
+    // monitor since taken away, or mistyped), or a number the window cannot
+    // take (beyond a float, or beyond the pixels a window can count), would
+    // leave a head nobody can see, drag or double-click, or one at its
+    // design place as if nothing had been saved: it starts where a first
+    // start does. The file stays as it is until the next double-click.
+    firstPlace = true;
+    CarryOn([&] {
+      window.SetTop(platform::ToSingle(platform::Val(top)));
+      window.SetLeft(platform::ToSingle(platform::Val(left)));
+      firstPlace = !window.Reachable();
+    });
   }
   if (firstPlace) {
     CarryOn([&] { window.SetTop(0); });

@@ -56,13 +56,33 @@ start=$(date +%s.%N)
 lap() { awk -v a="$start" -v b="$(date +%s.%N)" -v what="$1" 'BEGIN { printf "== %s: %.0f s in all\n", what, b - a }'; }
 
 work=$(mktemp -d /var/tmp/release-XXXXXX)
+own_systems=""
 if [ -z "$systems" ]; then
-  systems=$work/systems
-  trap 'remove_debian_roots "$work/systems"; rm -rf "$work"' EXIT
-else
-  trap 'rm -rf "$work"' EXIT
+  systems=$work/systems own_systems=yes
 fi
 mkdir -p "$systems"
+systems=$(realpath "$systems") # as the kernel names the systems' processes' roots
+
+declare -A kinds=([bookworm]="deb windows" [trixie]=deb) pids=()
+# At the end, also on Ctrl-C: the builds of both suites stopped, and every
+# process that still runs in a system ended and waited for, before a system
+# is removed.
+stop_builds() {
+  local pid signal inside
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for signal in TERM TERM TERM TERM TERM KILL; do
+    # (find fails on processes that end while it looks)
+    inside=$(as_root find /proc -mindepth 2 -maxdepth 2 -name root -lname "$systems/*" \
+      -printf '%h\n' 2>/dev/null | sed 's|^/proc/||' || true)
+    [ -n "$inside" ] || return 0
+    # shellcheck disable=SC2086 # one process id a word
+    as_root kill -s "$signal" $inside 2>/dev/null || true
+    sleep 1
+  done
+}
+trap 'stop_builds; [ -z "$own_systems" ] || remove_debian_roots "$systems"; rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # In SYSTEMS/SUITE a fresh system with what building the kinds named (deb,
 # windows) needs; in SYSTEMS/SUITE.fresh one as debootstrap made it, for
@@ -80,7 +100,6 @@ make_system() {
   lap "$suite: packages for building ($*)"
 }
 
-declare -A kinds=([bookworm]="deb windows" [trixie]=deb) pids=()
 # Runs COMMAND SUITE KINDS... for both suites at once, each into its log, and
 # shows the lines of each that say what it did.
 for_both() {
@@ -111,11 +130,13 @@ out=$(realpath "$out")
 echo "== $name from $(git rev-parse --short HEAD) ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T UTC')) into $out"
 git -c tar.umask=0022 archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$out/$name.tar.gz"
 
-# Unpacks the source in ROOT at DIR, and builds there the packages named
-# (deb, windows) with the release build's presets.
+# Unpacks the source in ROOT at DIR, which it empties first (an earlier
+# run's source and build tree go), and builds there the packages named (deb,
+# windows) with the release build's presets.
 build_packages() {
   local root=$1 dir=$2 kind preset generators
   shift 2
+  as_root rm -rf --one-file-system "${root:?}$dir"
   as_root mkdir -p "$root${dir%/*}"
   as_root tar -xzf "$out/$name.tar.gz" -C "$root${dir%/*}"
   for kind in "$@"; do

@@ -36,7 +36,14 @@ timings_so_far() {
 # ctest, and the names of the tests it skipped. On CI (CI=true: root, every
 # package installed) every test runs: a skipped one fails the run.
 skipped=$(mktemp)
-trap 'rm -f "$skipped"; timings_so_far' EXIT
+# A build tree the Wayland tests wrote in as root: given back to the user
+# when they end, also when they are interrupted.
+given_back=""
+give_back() {
+  [ -z "$given_back" ] || sudo chown -R "$(id -u):$(id -g)" "$given_back"
+  given_back=""
+}
+trap 'give_back; rm -f "$skipped"; timings_so_far' EXIT
 as_root=()  # what ctest runs under: nothing, or sudo (run_ctest_wayland)
 run_ctest() {
   local log status=0
@@ -53,8 +60,9 @@ run_ctest() {
 }
 # ctest with ARGS and the labels EXCLUDED left out; the wayland label too,
 # run through sudo after the rest when not root: a GNOME Shell session of
-# the tests' wants a /run of its own, which only root may mount. What those
-# tests leave in the build tree is given back.
+# the tests' wants a /run of its own, which only root may mount. sudo's own
+# PATH (secure_path), not the user's. What those tests leave in the build
+# tree is given back.
 run_ctest_wayland() { # EXCLUDED ARGS...
   local excluded=$1 preset status=0
   shift
@@ -64,10 +72,11 @@ run_ctest_wayland() { # EXCLUDED ARGS...
   fi
   run_ctest "$@" -LE "${excluded:+$excluded|}wayland" || status=$?
   preset=$(printf '%s\n' "$@" | sed -n '/^--preset$/{n;p;}')
-  as_root=(sudo env "PATH=$PATH" "CI=${CI:-}")
+  as_root=(sudo env "CI=${CI:-}")
+  given_back=build/$preset
   run_ctest --preset "$preset" -L wayland || status=$?
   as_root=()
-  sudo chown -R "$(id -u):$(id -g)" "build/$preset"
+  give_back
   return "$status"
 }
 
@@ -107,7 +116,7 @@ scripts/debian-system.sh 13 --prepare >build/debian13-system.log 2>&1 &
 prepare13=$!
 scripts/debian-system.sh testing --prepare >build/testing-system.log 2>&1 &
 prepare_testing=$!
-trap 'wait "$prepare" "$prepare13" "$prepare_testing" 2>/dev/null || true
+trap 'give_back; wait "$prepare" "$prepare13" "$prepare_testing" 2>/dev/null || true
   remove_debian_roots "$systems"; rm -f "$skipped"; timings_so_far' EXIT
 
 step "static analysis"

@@ -1,12 +1,16 @@
 #include "platform/compositor/outputs.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 // Generated from wayland-protocols' xdg-output-unstable-v1.xml at build time.
@@ -163,17 +167,46 @@ std::optional<std::vector<CompositorOutput>> Ask(wl_display* display, Clock::tim
   return outputs;
 }
 
+// A socket connected to the compositor WAYLAND_DISPLAY names (a path, or
+// a name in XDG_RUNTIME_DIR); -1 when there is none.
+int ConnectByName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
+  if (name == nullptr || *name == '\0') return -1;
+  std::string path = name;
+  if (!path.starts_with('/')) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
+    if (runtime == nullptr || *runtime != '/') return -1;
+    path = std::string(runtime) + "/" + path;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return -1;
+  path.copy(address.sun_path, path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::optional<std::vector<CompositorOutput>> AskCompositorOutputs(
     std::chrono::milliseconds deadline) {
   const auto end = Clock::now() + deadline;
-  // By name, never WAYLAND_SOCKET: a socket handed to the process is not
-  // the program's to use up.
-  const char* name = std::getenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
-  if (name == nullptr || *name == '\0') return std::nullopt;
-  wl_display* display = wl_display_connect(name);
-  if (display == nullptr) return std::nullopt;
+  // A connection of its own, by the display's name: never WAYLAND_SOCKET,
+  // a socket handed to the process that is not the program's to use up,
+  // close or take from the environment, as wl_display_connect would even
+  // when given the name.
+  const int fd = ConnectByName();
+  if (fd < 0) return std::nullopt;
+  wl_display* display = wl_display_connect_to_fd(fd);
+  if (display == nullptr) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::optional<std::vector<CompositorOutput>> outputs = Ask(display, end);
   wl_display_disconnect(display);
   return outputs;

@@ -183,7 +183,10 @@ bool BusPointer::OnCall(sd_bus_message* message) {
   const SdBusLibrary& bus = bus_;
   if (bus.message_is_method_call(message, kSinkInterface, "Update") <= 0) return false;
   // Only from a helper we registered with: the extension we asked to watch,
-  // or KWin, which runs the script we loaded.
+  // or KWin, which runs the script we loaded. Who owns those names is not
+  // checked (any program of the user may take one while its owner is
+  // away): what an owner can tell is a position, checked below to be one,
+  // and all it moves are the eyes.
   const char* sender = bus.message_get_sender(message);
   const auto helpers = Helpers();
   const bool fromHelper = sender != nullptr && std::ranges::any_of(helpers, [&](BusHelper* helper) {

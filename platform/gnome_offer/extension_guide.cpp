@@ -111,9 +111,26 @@ void ExtensionGuide::Ask() {
        GuideCallbacks::To<&ExtensionGuide::OnShellPid>, "s", kShellName);
   call(kShellName, kShellPath, kProperties, "Get",
        GuideCallbacks::To<&ExtensionGuide::OnShellVersion>, "ss", kExtensions, "ShellVersion");
-  call(kShellName, kShellPath, kProperties, "Get",
-       GuideCallbacks::To<&ExtensionGuide::OnUserExtensions>, "ss", kExtensions,
-       "UserExtensionsEnabled");
+}
+
+// The extension's state in the Shell: whether extensions are on, and what
+// the Shell knows of the form it runs.
+void ExtensionGuide::AskState() {
+  facts_ = {};
+  if (bus_.call_method_async(connection_, nullptr, kShellName, kShellPath, kProperties, "Get",
+                             GuideCallbacks::To<&ExtensionGuide::OnUserExtensions>, this, "ss",
+                             kExtensions, "UserExtensionsEnabled") >= 0) {
+    ++waiting_;
+  } else {
+    failed_ = true;
+  }
+  if (bus_.call_method_async(connection_, nullptr, kShellName, kShellPath, kExtensions,
+                             "GetExtensionInfo", GuideCallbacks::To<&ExtensionGuide::OnInfo>, this,
+                             "s", ExtensionFor(shellMajor_)) >= 0) {
+    ++waiting_;
+  } else {
+    failed_ = true;
+  }
 }
 
 bool ExtensionGuide::OnBusId(sd_bus_message* reply) {
@@ -143,12 +160,7 @@ bool ExtensionGuide::OnShellVersion(sd_bus_message* reply) {
     failed_ = true;
   } else {
     shellMajor_ = std::atoi(version);
-    // The form this Shell runs: what it knows of it.
-    if (bus_.call_method_async(connection_, nullptr, kShellName, kShellPath, kExtensions,
-                               "GetExtensionInfo", GuideCallbacks::To<&ExtensionGuide::OnInfo>,
-                               this, "s", ExtensionFor(shellMajor_)) >= 0) {
-      ++waiting_;
-    }
+    AskState();
   }
   Answered();
   return false;
@@ -187,7 +199,9 @@ bool ExtensionGuide::OnInfo(sd_bus_message* reply) {
 }
 
 void ExtensionGuide::Answered() {
-  if (--waiting_ == 0 && !failed_) Decide();
+  if (--waiting_ > 0) return;
+  if (!failed_) Decide();
+  pressing_ = false;
 }
 
 void ExtensionGuide::Decide() {
@@ -195,16 +209,16 @@ void ExtensionGuide::Decide() {
   facts_.onDisk = OnDisk(uuid);
   facts_.shellMajor = shellMajor_;
   state_ = StateOf(facts_);
-  if (state_ == ExtensionState::Active) return;
-  remembered_ = ParseRemembered(posix::ReadWholeFile(RememberedPath()).value_or(""));
-  // A yes given before the Shell knew the extension: turned on now.
-  if (remembered_.wanted &&
-      (state_ == ExtensionState::Off || state_ == ExtensionState::ExtensionsOff)) {
-    remembered_.wanted = false;
-    Remember();
-    Enable();
+  if (pressing_) {
+    Pressed();
     return;
   }
+  remembered_ = ParseRemembered(posix::ReadWholeFile(RememberedPath()).value_or(""));
+  const bool wanted = remembered_.wanted;
+  const StartStep step = AtStart(state_, remembered_);
+  if (wanted != remembered_.wanted) Remember();
+  if (step == StartStep::TurnOn) Enable(/*withExtensions=*/false);
+  if (step != StartStep::Offer) return;
   const Offer offer = OfferFor(state_, uuid, BuiltForms(), shellMajor_);
   say_(offer.line);
   if (!ShouldNotify(remembered_, busId_ + "/" + std::to_string(shellPid_), state_, shellMajor_)) {
@@ -212,7 +226,27 @@ void ExtensionGuide::Decide() {
     return;
   }
   Remember();
+  offered_ = state_;
   Notify(offer);
+}
+
+void ExtensionGuide::Pressed() {
+  switch (AtPress(offered_, state_, remembered_)) {
+    case PressStep::Nothing:
+      say_(
+          "the GNOME Shell extension's state changed since the notification; nothing was "
+          "turned on");
+      break;
+    case PressStep::TurnOn:
+      Enable(/*withExtensions=*/false);
+      break;
+    case PressStep::TurnOnWithExtensions:
+      Enable(/*withExtensions=*/true);
+      break;
+    case PressStep::TurnOnAtNextLogin:
+      Remember();
+      break;
+  }
 }
 
 void ExtensionGuide::Notify(const Offer& offer) {
@@ -270,21 +304,23 @@ bool ExtensionGuide::OnNotificationSignal(sd_bus_message* message) {
   }
   const std::string_view chosen = action;
   if (chosen == kEnableAction) {
-    if (state_ == ExtensionState::InstalledThisLogin) {
-      remembered_.wanted = true;  // the Shell cannot turn it on before the next login
-      Remember();
-    } else {
-      Enable();
-    }
+    // Acted on only in the state it was pressed in: asked again first (a
+    // notification can wait in the Shell's list for days).
+    if (waiting_ > 0) return false;
+    pressing_ = true;
+    failed_ = false;
+    AskState();
+    if (waiting_ == 0) pressing_ = false;
   } else if (chosen == kQuietAction) {
-    remembered_.quiet = StateName(state_);
+    remembered_.quiet = StateName(offered_);
+    remembered_.wanted = false;
     Remember();
   }
   return false;
 }
 
-void ExtensionGuide::Enable() {
-  if (state_ == ExtensionState::ExtensionsOff) {
+void ExtensionGuide::Enable(bool withExtensions) {
+  if (withExtensions) {
     bus_.call_method_async(connection_, nullptr, kShellName, kShellPath, kProperties, "Set",
                            nullptr, nullptr, "ssv", kExtensions, "UserExtensionsEnabled", "b", 1);
   }

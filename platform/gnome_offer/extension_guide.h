@@ -44,6 +44,7 @@ class ExtensionGuide {
   friend struct GuideCallbacks;  // calls the handlers below
 
   void Ask();
+  void AskState();
   bool OnBusId(sd_bus_message* reply);
   bool OnShellPid(sd_bus_message* reply);
   bool OnShellVersion(sd_bus_message* reply);
@@ -53,8 +54,9 @@ class ExtensionGuide {
   bool OnNotificationSignal(sd_bus_message* message);
   void Answered();
   void Decide();
+  void Pressed();
   void Notify(const Offer& offer);
-  void Enable();
+  void Enable(bool withExtensions);
   void Remember() const;
 
   const SdBusLibrary& bus_;
@@ -69,6 +71,8 @@ class ExtensionGuide {
   int shellMajor_ = 0;
   ShellFacts facts_;
   ExtensionState state_ = ExtensionState::Active;
+  ExtensionState offered_ = ExtensionState::Active;  // what the notification says
+  bool pressing_ = false;  // "Turn On" was pressed: the state is being asked again
   Remembered remembered_;
   std::string notifier_;  // the notification server's unique name
   std::uint32_t notification_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 namespace platform::gnome_offer {
 
@@ -11,6 +12,14 @@ constexpr const char* kWhy =
     "Under GNOME on Wayland Tobbelin sees the pointer only over some windows; its GNOME Shell "
     "extension lets the eyes follow it over every window. ";
 constexpr const char* kOnlyX11 = "the eyes follow the pointer over X11 windows only: ";
+
+// `text` as one word to a POSIX shell: in single quotes, each of its own
+// written '\''.
+std::string ShellQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 }  // namespace
 
@@ -112,7 +121,8 @@ Offer OfferFor(ExtensionState state, const std::string& uuid, const std::string&
       const std::string how =
           builtForms.empty()
               ? "install Tobbelin's package, which brings it"
-              : "copy it: mkdir -p ~/.local/share/gnome-shell/extensions && cp -r " + builtForms +
+              : "copy it: mkdir -p ~/.local/share/gnome-shell/extensions && cp -r " +
+                    ShellQuoted(builtForms) +
                     "/* ~/.local/share/gnome-shell/extensions/ ; then log out and in";
       return {std::string(kOnlyX11) + "its GNOME Shell extension is not installed; " + how,
               summary,
@@ -157,6 +167,28 @@ std::string FormatRemembered(const Remembered& remembered) {
   text += "\nquiet=" + remembered.quiet + "\nwanted=" + (remembered.wanted ? "yes" : "no") +
           "\nnewer-shell=" + std::to_string(remembered.newerShell) + "\n";
   return text;
+}
+
+StartStep AtStart(ExtensionState state, Remembered& remembered) {
+  if (state == ExtensionState::InstalledThisLogin) return StartStep::Offer;  // the yes waits
+  const bool wanted = std::exchange(remembered.wanted, false);
+  if (state == ExtensionState::Active) return StartStep::Nothing;
+  return wanted && state == ExtensionState::Off ? StartStep::TurnOn : StartStep::Offer;
+}
+
+PressStep AtPress(ExtensionState offered, ExtensionState now, Remembered& remembered) {
+  if (now != offered) return PressStep::Nothing;
+  switch (now) {
+    case ExtensionState::Off:
+      return PressStep::TurnOn;
+    case ExtensionState::ExtensionsOff:
+      return PressStep::TurnOnWithExtensions;
+    case ExtensionState::InstalledThisLogin:
+      remembered.wanted = true;
+      return PressStep::TurnOnAtNextLogin;
+    default:
+      return PressStep::Nothing;
+  }
 }
 
 bool ShouldNotify(Remembered& remembered, const std::string& login, ExtensionState state,

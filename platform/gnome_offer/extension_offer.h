@@ -78,7 +78,7 @@ struct Remembered {
   std::set<std::string> offered;  // states offered in that login
   std::string quiet;              // a state the user asked not to hear of again
   // The user said yes before the Shell could turn it on (installed during
-  // that login): turned on as soon as the Shell knows it.
+  // that login): turned on as soon as the Shell knows it, once.
   bool wanted = false;
   // The newer Shell the user was told of, once for all logins: nothing
   // helps there but a newer Tobbelin.
@@ -86,6 +86,25 @@ struct Remembered {
 };
 Remembered ParseRemembered(std::string_view text);
 std::string FormatRemembered(const Remembered& remembered);
+
+// What a start does, from the state it finds. A remembered yes turns the
+// extension on once, only where the user's press would have (it is off, and
+// extensions are on); any other state means it was used up or the user
+// decided otherwise, and it is forgotten. Updates `remembered` to match.
+enum class StartStep { Nothing, TurnOn, Offer };
+StartStep AtStart(ExtensionState state, Remembered& remembered);
+
+// What a press of "Turn On" does. `offered`: the state the notification was
+// shown for; `now`: the state asked of the Shell at the press. Only a press
+// in the state it was offered for acts, and only a press made while all
+// extensions are off turns them on. Updates `remembered` to match.
+enum class PressStep {
+  Nothing,               // the state changed since the offer: its words no longer hold
+  TurnOn,                // the extension
+  TurnOnWithExtensions,  // the extension, and extensions as a whole
+  TurnOnAtNextLogin,     // remembered: the Shell cannot before then
+};
+PressStep AtPress(ExtensionState offered, ExtensionState now, Remembered& remembered);
 
 // Whether to show the notification now for `state` in the login `login`:
 // once per login and state, never for a state the user asked not to hear of

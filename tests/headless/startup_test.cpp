@@ -129,9 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
         Saved{"decimal_point", "[Ferrowind Tobbelin]\r\nTop=1237.5\r\nLeft=15\r\n", 1, 82},
         Saved{"letters", "[Ferrowind Tobbelin]\r\nTop=abc\r\nLeft=150\r\n", 10, 0},
         Saved{"blanks_and_junk", "[Ferrowind Tobbelin]\r\nTop=  3 0abc\r\nLeft=60\r\n", 4, 2},
-        // Beyond a 32-bit float: that edge keeps the window's design position.
-        Saved{"top_overflows", "[Ferrowind Tobbelin]\r\nTop=1e999\r\nLeft=150\r\n", 10, 152},
-        Saved{"left_overflows", "[Ferrowind Tobbelin]\r\nTop=150\r\nLeft=-1e39\r\n", 94, 10},
+        // A number the window cannot take, beyond a 32-bit float or beyond
+        // the pixels a window counts: where a first start goes, not the
+        // window's design place with the other edge saved.
+        Saved{"top_overflows", "[Ferrowind Tobbelin]\r\nTop=1e999\r\nLeft=150\r\n", 822, 0},
+        Saved{"left_overflows", "[Ferrowind Tobbelin]\r\nTop=150\r\nLeft=-1e39\r\n", 822, 0},
+        Saved{"left_beyond_pixels", "[Ferrowind Tobbelin]\r\nTop=1500\r\nLeft=1e11\r\n", 822, 0},
+        Saved{"top_beyond_pixels", "[Ferrowind Tobbelin]\r\nTop=-1e11\r\nLeft=1500\r\n", 822, 0},
         Saved{"other_section_only", "[Other]\r\nTop=1500\r\nLeft=1500\r\n", 822, 0}),
     [](const auto& param) { return std::string(param.param.name); });
 

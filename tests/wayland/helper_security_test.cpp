@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/fixture/companion.h"
@@ -126,6 +128,54 @@ TEST(GnomeHelperTest, AnotherClientGetsNoPositionUnderTheHelpersNameOrTheShells)
   EXPECT_EQ(PupilsTurned(session, kCorner, {-1, 0}, "program-told"), "");
   other.Serve(500ms);
   EXPECT_EQ(sink.updates, 0);
+  EXPECT_TRUE(run.Running()) << companion.Output();
+}
+
+// A program that shows a window of Tobbelin's class, from the process that
+// asks to watch, is no Tobbelin: under none of its names is it told where
+// the pointer is, and however many it takes, the program keeps its place.
+TEST(GnomeHelperTest, AProgramPassingForTobbelinIsToldNothingAndTakesNoPlace) {
+  Session session({"gnome-passing", Compositor::Gnome, {{1280, 800}}, /*extensionEnabled=*/true});
+  session.OpenNativeWindow(kLeft.x, kLeft.y);
+  ASSERT_TRUE(WaitUntil([&] { return session.NameHasOwner(kHelperName); }, 10s));
+  session.OpenX11Client(900, 560, "tobbelin");
+  ASSERT_NE(session.WaitForX11Client("tobbelin"), 0u);
+  // More names than the extension has places, each asking to watch.
+  constexpr int kFakes = 3;
+  std::vector<std::unique_ptr<Client>> fakes;
+  std::vector<SinkCount> sinks(kFakes);
+  for (int i = 0; i < kFakes; ++i) {
+    fakes.push_back(std::make_unique<Client>(session));
+    sd_bus_add_object(fakes.back()->bus(), nullptr, kPath, SinkCount::On, &sinks[i]);
+    EXPECT_EQ(fakes.back()->Call(kHelperName, kHelperInterface, "Watch", ""),
+              "org.freedesktop.DBus.Error.AccessDenied")
+        << i;
+  }
+
+  Companion companion(session.ClientEnvironment(), /*withBus=*/true);
+  companion.PlaceAt(kCorner.x, kCorner.y);
+  Child& run = companion.Start();
+  ASSERT_FALSE(ProgramName(session, run.pid()).empty()) << companion.Output();
+  // Over the native window only the extension tells the program, which
+  // asks to watch again every few seconds until its window is known.
+  // Both ways: where X11 last saw the pointer could turn them one way.
+  std::string turned = "not looked";
+  for (int round = 0; round < 3 && !turned.empty(); ++round) {
+    turned.clear();
+    for (const auto& [at, towards, shot] :
+         {std::tuple{kRight, Direction{1, 0}, "passing-native-right"},
+          std::tuple{kLeft, Direction{-1, 0}, "passing-native-left"}}) {
+      session.MovePointer(at.x, at.y);
+      for (auto& fake : fakes) fake->Serve(100ms);
+      turned += PupilsTurned(session, kCorner, towards, shot);
+    }
+  }
+  EXPECT_EQ(turned, "") << companion.Output();
+  for (const platform::POINT at : {kRight, kLeft}) {
+    session.MovePointer(at.x, at.y);
+    for (auto& fake : fakes) fake->Serve(200ms);
+  }
+  for (int i = 0; i < kFakes; ++i) EXPECT_EQ(sinks[i].updates, 0) << i;
   EXPECT_TRUE(run.Running()) << companion.Output();
 }
 

@@ -1116,6 +1116,26 @@ WindowId Session::OpenX11Window(int x, int y, int width, int height, platform::C
   return window;
 }
 
+WindowId Session::OpenX11Client(int x, int y, const std::string& name) {
+  const Window window = XCreateSimpleWindow(x_->display, x_->root, x, y, 200, 200, 0, 0,
+                                            x_->format.Pack(platform::Rgb(0, 0, 255)));
+  std::string text = name;
+  XClassHint hint{text.data(), text.data()};
+  XSetClassHint(x_->display, window, &hint);
+  XSizeHints place{};  // where asked: away from the head and the pointer's places
+  place.flags = USPosition;
+  place.x = x;
+  place.y = y;
+  XSetWMNormalHints(x_->display, window, &place);
+  const long pid = ::getpid();
+  XChangeProperty(x_->display, window, x_->Intern("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  XMapRaised(x_->display, window);
+  XSync(x_->display, False);
+  x_->windows.push_back(window);
+  return window;
+}
+
 WindowId Session::WaitForX11Client(const std::string& name) {
   WindowId found = 0;
   WaitUntil(

@@ -161,6 +161,9 @@ class Session {
                          bool band = false);
   // A plain override-redirect X11 window of the test's own.
   WindowId OpenX11Window(int x, int y, int width, int height, platform::Colour colour);
+  // A managed X11 window of the test's own process, of WM_CLASS `name`
+  // (instance and class), as a program that passes for another shows.
+  WindowId OpenX11Client(int x, int y, const std::string& name);
   // The managed X11 window whose WM_CLASS class is `name`, once it is shown;
   // 0 if none comes.
   WindowId WaitForX11Client(const std::string& name);

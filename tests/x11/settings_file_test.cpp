@@ -23,8 +23,7 @@ namespace tobbelin::test::x11 {
 namespace {
 
 constexpr platform::POINT kLeftEye{94, 68};
-constexpr platform::POINT kCentred{822, 0};    // no usable position: top edge, centred
-constexpr platform::POINT kDesigned{94, 152};  // where the window was designed to stand
+constexpr platform::POINT kCentred{822, 0};  // no usable position: top edge, centred
 
 void DoubleClickAt(Desktop& desktop, platform::POINT at) {
   desktop.MovePointer(at.x, at.y);
@@ -103,8 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
             {0, 40},
             "[Ferrowind Tobbelin]\r\nTop=600\r\nTop=3000\r\nLeft=0\r\n[ferrowind tobbelin]\r\n"
             "Left=5000\r\n"},
-        BadFile{"beyond_a_float", "[Ferrowind Tobbelin]\r\nTop=1e999\r\nLeft=-1e39\r\n", kDesigned,
-                "[Ferrowind Tobbelin]\r\nTop=2280\r\nLeft=1410\r\n"},
+        BadFile{"beyond_a_float", "[Ferrowind Tobbelin]\r\nTop=1e999\r\nLeft=-1e39\r\n", kCentred,
+                "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n"},
+        BadFile{"beyond_a_windows_pixels", "[Ferrowind Tobbelin]\r\nTop=1500\r\nLeft=1e11\r\n",
+                kCentred, "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n"},
         BadFile{"not_numbers",
                 "[Ferrowind Tobbelin]\r\nTop=nan\r\nLeft=  12abc\r\n",
                 {1, 0},

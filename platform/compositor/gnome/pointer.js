@@ -10,7 +10,11 @@
  * Only Tobbelin is told: the object lives on a connection of its own to the
  * session bus (never on the Shell's, so nothing answers under the Shell's
  * names), has no method that returns the position, and takes Watch only
- * from a process that shows a Tobbelin window, for a few at a time. */
+ * from a process that runs the Tobbelin this extension was installed with
+ * (or a copy of it) and shows its window, one name per process, for a few at a time; a
+ * watcher whose process no longer shows the window is dropped. What it does
+ * not stop: another program of the same user can run that Tobbelin with a
+ * library of its own preloaded, or trace it (docs/wayland.md). */
 
 const BUS_NAME = 'invalid.tobbelin.Pointer';
 const OBJECT_PATH = '/invalid/tobbelin/Pointer';
@@ -18,6 +22,12 @@ const SINK_INTERFACE = 'invalid.tobbelin.PointerSink';
 // One Tobbelin runs per installed copy: room for a second copy, no more.
 const MAX_WATCHERS = 2;
 const WINDOW_CLASS = 'tobbelin';
+// How often a watcher's window is looked for again, in microseconds.
+const RECHECK = 1000000;
+// The program of the build tree these files were made in, for a copy of
+// them (the offer's cp command); emptied when they are installed, where the
+// program lies beside them (programsFor).
+const BUILT_PROGRAM = '@BUILT_PROGRAM@';
 const INTERFACE = Gio.DBusNodeInfo.new_for_xml(`<node>
   <interface name="invalid.tobbelin.Pointer">
     <method name="Watch"/>
@@ -28,6 +38,71 @@ const INTERFACE = Gio.DBusNodeInfo.new_for_xml(`<node>
 function showsTobbelin(pid) {
     return pid > 0 && global.display.list_all_windows().some(window =>
         window.get_pid() === pid && window.get_wm_class() === WINDOW_CLASS);
+}
+
+// The Tobbelin programs that go with this extension's folder, `path`
+// (PREFIX/share/gnome-shell/extensions/UUID): PREFIX/bin/tobbelin as
+// installed, PREFIX/tobbelin in a build tree, and the build tree's when the
+// folder was copied out of one.
+function programsFor(path) {
+    const prefix = GLib.path_get_dirname(GLib.path_get_dirname(GLib.path_get_dirname(
+        GLib.path_get_dirname(path))));
+    const programs = [GLib.build_filenamev([prefix, 'bin', 'tobbelin']),
+        GLib.build_filenamev([prefix, 'tobbelin'])];
+    if (BUILT_PROGRAM.startsWith('/'))
+        programs.push(BUILT_PROGRAM);
+    return programs;
+}
+
+// What tells a file from another (links followed): its identity, size and
+// time of change; null when there is none.
+function factsOf(path) {
+    try {
+        const file = Gio.File.new_for_path(path);
+        const info = file.query_info('id::file,standard::size,time::modified,time::modified-usec',
+            Gio.FileQueryInfoFlags.NONE, null);
+        const id = info.get_attribute_string('id::file');
+        const size = info.get_size();
+        const changed = `${info.get_attribute_uint64('time::modified')}.` +
+            `${info.get_attribute_uint32('time::modified-usec')}`;
+        return {file, id, size, key: `${id} ${size} ${changed}`};
+    } catch (e) {
+        return null;
+    }
+}
+
+// The checksums of the files read so far, by their facts' key: a caller
+// that asks again costs no second read.
+const checksums = new Map();
+
+function checksumOf(facts) {
+    if (!checksums.has(facts.key)) {
+        if (checksums.size >= 16)
+            checksums.clear();
+        const [, contents] = facts.file.load_contents(null);
+        checksums.set(facts.key, GLib.compute_checksum_for_data(GLib.ChecksumType.SHA256,
+            contents));
+    }
+    return checksums.get(facts.key);
+}
+
+// Whether the process `pid` runs one of `programs`, or a copy of one (the
+// program may be copied anywhere, its settings beside it): the executable
+// the kernel started it from (/proc/PID/exe), as the Shell reads it, never
+// as the caller tells it, has the same bytes.
+function runsOneOf(pid, programs) {
+    if (pid <= 0)
+        return false;
+    try {
+        const exe = factsOf(`/proc/${pid}/exe`);
+        return exe !== null && programs.some(path => {
+            const program = factsOf(path);
+            return program !== null && program.size === exe.size &&
+                (program.id === exe.id || checksumOf(program) === checksumOf(exe));
+        });
+    } catch (e) {
+        return false;  // unreadable: gone, or not the user's
+    }
 }
 
 // The programs that watch, by their unique bus names. A position goes to one
@@ -49,10 +124,35 @@ class Watchers {
         return this._watchers.has(name);
     }
 
-    add(name) {
+    // Whether `name` of the process `pid` may watch: a process has one place.
+    hasRoomFor(name, pid) {
+        return this._watchers.size < MAX_WATCHERS || this._watchers.has(name) ||
+            [...this._watchers.values()].some(watcher => watcher.pid === pid);
+    }
+
+    // Drops the watchers whose process no longer shows a Tobbelin window:
+    // each at most once a RECHECK, all at once when `now`.
+    prune(now = false) {
+        const time = GLib.get_monotonic_time();
+        for (const [name, watcher] of this._watchers) {
+            if (!now && time - watcher.checked < RECHECK)
+                continue;
+            watcher.checked = time;
+            if (!showsTobbelin(watcher.pid))
+                this._remove(name);
+        }
+    }
+
+    // One name per process: another name of the same process takes the
+    // place of its last.
+    add(name, pid) {
+        for (const [other, watcher] of this._watchers) {
+            if (other !== name && watcher.pid === pid)
+                this._remove(other);
+        }
         let watcher = this._watchers.get(name);
         if (!watcher) {
-            watcher = {busy: false, moved: false};
+            watcher = {busy: false, moved: false, pid, checked: GLib.get_monotonic_time()};
             // A unique name never comes back: once it goes, so does its entry.
             watcher.id = Gio.bus_watch_name_on_connection(this._bus, name,
                 Gio.BusNameWatcherFlags.NONE, null, () => this._remove(name));
@@ -62,6 +162,7 @@ class Watchers {
     }
 
     moved() {
+        this.prune();
         for (const [name, watcher] of this._watchers)
             this._push(name, watcher);
     }
@@ -104,6 +205,11 @@ class Watchers {
 }
 
 class PointerService {
+    // `path`: the extension's folder.
+    constructor(path) {
+        this._programs = programsFor(path);
+    }
+
     start() {
         this._cancellable = new Gio.Cancellable();
         // The backend's tracker where there is one (GNOME 46 and later; the
@@ -158,8 +264,9 @@ class PointerService {
             () => this._watchers.moved());
     }
 
-    // Watch: the caller's process must show a Tobbelin window. A program
-    // that asks before the Shell knows its window asks again a while later.
+    // Watch: the caller's process must run this extension's Tobbelin and
+    // show its window. A program that asks before the Shell knows its window
+    // asks again a while later.
     _watch(sender, invocation) {
         this._bus.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
             'GetConnectionUnixProcessID', new GLib.Variant('(s)', [sender]),
@@ -173,15 +280,18 @@ class PointerService {
                 }
                 if (!this._bus)
                     return;
-                if (!showsTobbelin(pid)) {
+                if (!runsOneOf(pid, this._programs) || !showsTobbelin(pid)) {
                     invocation.return_dbus_error('org.freedesktop.DBus.Error.AccessDenied',
-                        'only a process that shows a Tobbelin window may watch');
-                } else if (!this._watchers.has(sender) && this._watchers.size >= MAX_WATCHERS) {
+                        'only Tobbelin, showing its window, may watch');
+                    return;
+                }
+                this._watchers.prune(true);
+                if (!this._watchers.hasRoomFor(sender, pid)) {
                     invocation.return_dbus_error('org.freedesktop.DBus.Error.LimitsExceeded',
                         `${MAX_WATCHERS} programs watch already`);
                 } else {
                     invocation.return_value(null);
-                    this._watchers.add(sender);
+                    this._watchers.add(sender, pid);
                 }
             });
     }

@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/folders.h"
 
 namespace tobbelin::test {
 namespace {
 
+using platform::gnome_offer::AtPress;
+using platform::gnome_offer::AtStart;
 using platform::gnome_offer::ExtensionFor;
 using platform::gnome_offer::ExtensionState;
 using platform::gnome_offer::FormatRemembered;
@@ -19,9 +26,11 @@ using platform::gnome_offer::KnownShells;
 using platform::gnome_offer::KnownShellVersions;
 using platform::gnome_offer::OfferFor;
 using platform::gnome_offer::ParseRemembered;
+using platform::gnome_offer::PressStep;
 using platform::gnome_offer::Remembered;
 using platform::gnome_offer::ShellFacts;
 using platform::gnome_offer::ShouldNotify;
+using platform::gnome_offer::StartStep;
 using platform::gnome_offer::StateName;
 using platform::gnome_offer::StateOf;
 
@@ -102,7 +111,7 @@ TEST(ExtensionOfferTest, TheOneStepEachStateOffersAndAlwaysAWayToBeLeftAlone) {
             std::string::npos);
   // From a build tree: where its forms are; installed: the package.
   const std::string built = OfferFor(ExtensionState::NotInstalled, "u", "/b/share/x").body;
-  EXPECT_NE(built.find("cp -r /b/share/x/* ~/.local/share/gnome-shell/extensions/"),
+  EXPECT_NE(built.find("cp -r '/b/share/x'/* ~/.local/share/gnome-shell/extensions/"),
             std::string::npos)
       << built;
   EXPECT_NE(OfferFor(ExtensionState::NotInstalled, "u", "").body.find("package"),
@@ -117,6 +126,27 @@ TEST(ExtensionOfferTest, TheOneStepEachStateOffersAndAlwaysAWayToBeLeftAlone) {
     EXPECT_FALSE(offer.summary.empty());
     EXPECT_FALSE(offer.body.empty());
   }
+}
+
+// The copy command the offer prints does what it says when pasted into a
+// shell, also from a build tree whose path holds a space and a quote.
+TEST(ExtensionOfferTest, TheCopyCommandWorksFromAFolderWithASpaceAndAQuote) {
+  const std::filesystem::path folder = FreshFolder("offer");
+  const std::filesystem::path forms = folder / "my build's tree/share/gnome-shell/extensions";
+  std::filesystem::create_directories(forms / "pointer@tobbelin.invalid");
+  std::ofstream(forms / "pointer@tobbelin.invalid/metadata.json") << "{}";
+  const std::string line = OfferFor(ExtensionState::NotInstalled, "u", forms.string()).line;
+  const auto from = line.find("mkdir");
+  const auto to = line.find(" ; then");
+  ASSERT_NE(from, std::string::npos) << line;
+  ASSERT_NE(to, std::string::npos) << line;
+  const std::filesystem::path home = folder / "home";
+  const std::string command = "HOME='" + home.string() + "'; " + line.substr(from, to - from);
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;  // NOLINT(concurrency-mt-unsafe)
+  EXPECT_TRUE(std::filesystem::exists(
+      home / ".local/share/gnome-shell/extensions/pointer@tobbelin.invalid/metadata.json"))
+      << command;
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ExtensionOfferTest, WhatIsRememberedReadsBackAndUnknownLinesAreLeftAside) {
@@ -165,6 +195,74 @@ TEST(ExtensionOfferTest, ANewerShellIsToldOfOnceForAllLogins) {
   EXPECT_FALSE(ShouldNotify(r, "login4", ExtensionState::NewerShell, 51));
   // The next GNOME is news again.
   EXPECT_TRUE(ShouldNotify(r, "login5", ExtensionState::NewerShell, 52));
+}
+
+// A yes remembered from a login where the Shell could not act on it is
+// used once, where the press would have acted: never on extensions that
+// were switched off since, never after the user turned the extension on and
+// off another way.
+TEST(ExtensionOfferTest, ARememberedYesTurnsTheExtensionOnOnceAndNothingElse) {
+  struct Case {
+    ExtensionState state;
+    bool wanted;
+    StartStep want;
+    bool stillWanted;
+  };
+  const Case cases[] = {
+      {ExtensionState::Off, true, StartStep::TurnOn, false},
+      {ExtensionState::Off, false, StartStep::Offer, false},
+      {ExtensionState::ExtensionsOff, true, StartStep::Offer, false},
+      {ExtensionState::ExtensionsOff, false, StartStep::Offer, false},
+      {ExtensionState::Active, true, StartStep::Nothing, false},  // turned on another way
+      {ExtensionState::Active, false, StartStep::Nothing, false},
+      {ExtensionState::Failed, true, StartStep::Offer, false},
+      {ExtensionState::NotInstalled, true, StartStep::Offer, false},       // removed since
+      {ExtensionState::InstalledThisLogin, true, StartStep::Offer, true},  // still this login
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << StateName(c.state) << " wanted " << c.wanted);
+    Remembered r;
+    r.wanted = c.wanted;
+    EXPECT_EQ(AtStart(c.state, r), c.want);
+    EXPECT_EQ(r.wanted, c.stillWanted);
+  }
+
+  // Pressed, then the user turned every extension off before the next login:
+  // that start turns nothing on, and the one after neither.
+  Remembered r;
+  EXPECT_EQ(AtPress(ExtensionState::InstalledThisLogin, ExtensionState::InstalledThisLogin, r),
+            PressStep::TurnOnAtNextLogin);
+  EXPECT_TRUE(r.wanted);
+  EXPECT_EQ(AtStart(ExtensionState::ExtensionsOff, r), StartStep::Offer);
+  EXPECT_EQ(AtStart(ExtensionState::Off, r), StartStep::Offer);
+}
+
+// A press acts only in the state the notification was shown for, as asked
+// of the Shell at the press; extensions as a whole are turned on only by a
+// press made while they are off.
+TEST(ExtensionOfferTest, APressActsOnlyInTheStateItWasOfferedFor) {
+  using S = ExtensionState;
+  struct Case {
+    S offered;
+    S now;
+    PressStep want;
+  };
+  const Case cases[] = {
+      {S::Off, S::Off, PressStep::TurnOn},
+      {S::ExtensionsOff, S::ExtensionsOff, PressStep::TurnOnWithExtensions},
+      {S::InstalledThisLogin, S::InstalledThisLogin, PressStep::TurnOnAtNextLogin},
+      {S::Off, S::ExtensionsOff, PressStep::Nothing},  // switched off after the offer
+      {S::ExtensionsOff, S::Off, PressStep::Nothing},
+      {S::Off, S::Active, PressStep::Nothing},
+      {S::InstalledThisLogin, S::ExtensionsOff, PressStep::Nothing},
+      {S::Failed, S::Failed, PressStep::Nothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << StateName(c.offered) << " -> " << StateName(c.now));
+    Remembered r;
+    EXPECT_EQ(AtPress(c.offered, c.now, r), c.want);
+    EXPECT_EQ(r.wanted, c.want == PressStep::TurnOnAtNextLogin);
+  }
 }
 
 }  // namespace
