@@ -57,7 +57,7 @@ arm64_packages=(
 )
 # The tests built for arm64, run under qemu-user (invoked directly: no
 # binfmt_misc is needed).
-arm64_test_packages=(qemu-user libgtest-dev:arm64 libgmock-dev:arm64 libxtst-dev:arm64)
+arm64_test_packages=(qemu-user libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libxtst-dev:arm64)
 release_packages=(debootstrap xvfb openbox x11-utils xdotool desktop-file-utils)
 
 test_packages=(
