@@ -10,12 +10,17 @@
 #                                    and windows, in its Debian systems)
 #   scripts/setup-debian.sh windows  cross-building the Windows executable,
 #                                    its zip and its installer
+#   scripts/setup-debian.sh arm64    cross-building the program and its .deb
+#                                    for arm64 (the Raspberry Pi's Debian):
+#                                    the cross compiler and the arm64 copies
+#                                    of the libraries (multiarch)
 #   scripts/setup-debian.sh release  what scripts/release.sh needs on this
 #                                    machine: the Debian systems and a virtual
 #                                    display to try the packages on
 #   scripts/setup-debian.sh test     all of that, and everything the other
 #                                    tests, the checks and the benchmarks
-#                                    need (default)
+#                                    need, the arm64 build of the tests and
+#                                    qemu-user to run it (default)
 # Run as root, or as a user who may sudo.
 set -euo pipefail
 
@@ -44,6 +49,16 @@ wayland_packages=(
 
 deb_packages=(dpkg-dev file lintian)
 windows_packages=(g++-mingw-w64-x86-64-win32 nsis)
+# The run packages' libraries, for arm64 (multiarch); binutils for arm64 come
+# with the compiler, and dpkg-shlibdeps reads the program with them.
+arm64_packages=(
+  g++-aarch64-linux-gnu
+  libx11-dev:arm64 libx11-xcb-dev:arm64 libxcb1-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64
+  libsystemd-dev:arm64 libwayland-dev:arm64
+)
+# The tests built for arm64, run under qemu-user (invoked directly: no
+# binfmt_misc is needed).
+arm64_test_packages=(qemu-user libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libxtst-dev:arm64)
 release_packages=(debootstrap xvfb openbox x11-utils xdotool desktop-file-utils)
 
 test_packages=(
@@ -70,13 +85,15 @@ for purpose in "${@:-test}"; do
     wayland) packages+=("${run_packages[@]}" "${wayland_packages[@]}") ;;
     deb) packages+=("${run_packages[@]}" "${deb_packages[@]}") ;;
     windows) packages+=("${run_packages[@]}" "${windows_packages[@]}") ;;
+    arm64) packages+=("${run_packages[@]}" "${arm64_packages[@]}") ;;
     release) packages+=("${release_packages[@]}") ;;
     test)
       packages+=("${run_packages[@]}" "${wayland_packages[@]}" "${deb_packages[@]}"
-        "${windows_packages[@]}" "${release_packages[@]}" "${test_packages[@]}")
+        "${windows_packages[@]}" "${arm64_packages[@]}" "${arm64_test_packages[@]}"
+        "${release_packages[@]}" "${test_packages[@]}")
       ;;
     *)
-      echo "usage: scripts/setup-debian.sh [run|wayland|deb|windows|release|test]..." >&2
+      echo "usage: scripts/setup-debian.sh [run|wayland|deb|windows|arm64|release|test]..." >&2
       exit 2
       ;;
   esac
@@ -91,6 +108,10 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
+# Packages of another architecture (name:arm64) need dpkg to know it first.
+for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch"
+done
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
   --no-install-recommends "${missing[@]}"

@@ -144,7 +144,24 @@ step "the sanitizers' build (address and undefined behaviour)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 
-step "a release, built twice: the .debs for Debian 12 and 13 and the Windows zip and installer, each the same to the byte; each .deb checked by lintian, installed, used and purged in a fresh system of its release"
+step "arm64: the unit, headless and X11 tests built for arm64, run under qemu-user"
+# Where arm64 differs (char is unsigned, long and pointers 64 bits as here,
+# stricter alignment), on the program's own code: every test program and
+# every copy of the program the X11 tests start runs under qemu-aarch64, the
+# arm64 libraries through multiarch. The wrapper makes the X11 tests allow
+# for a slower tick, as under valgrind.
+cmake --preset arm64 >/dev/null
+# Only what these labels run: not the window managers' tests nor the artwork
+# generators.
+cmake --build --preset arm64 --target tobbelin unit_tests fixture_tests headless_tests x11_unit_tests \
+  x11_tests
+# Not the two X11 cases that start the program through a host tool of their
+# own (env GDK_SCALE=2, prlimit): the wrapper goes before that tool, and
+# qemu-aarch64 cannot run an amd64 program.
+TOBBELIN_TEST_WRAPPER=/usr/bin/qemu-aarch64 run_ctest --preset arm64 -L 'unit|headless|x11' \
+  -E 'gdk_scale_2|a_write_that_cannot_complete' -j2
+
+step "a release, built twice: the .debs for Debian 12 and 13 (amd64 and arm64) and the Windows zip and installer, each the same to the byte; each .deb checked by lintian, installed, used and purged in a fresh system of its release"
 wait "$prepare" || { cat build/release-systems.log >&2; exit 1; }
 wait "$prepare13" || { cat build/debian13-system.log >&2; exit 1; }
 wait "$prepare_testing" || { cat build/testing-system.log >&2; exit 1; }
