@@ -94,6 +94,14 @@ void X11System::AskAgainToMap(TimerSchedule::Clock::time_point now) {
       form.mapAskedAt = now;
       XMapRaised(display_, form.id);
     }
+    if (form.mapAsked && !form.everMapped && !form.toldUnmapped &&
+        now - form.firstMapAskedAt >= kShownWithin) {
+      form.toldUnmapped = true;
+      Say("the window has not appeared " +
+          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kShownWithin).count()) +
+          " s after it asked to be shown: the window manager or compositor has not mapped it "
+          "(still asking)");
+    }
   }
 }
 
