@@ -32,6 +32,7 @@ void X11System::OpenPointerSources() {
   // XWayland sees the pointer only over X11 windows; a helper of the
   // compositor may tell where it is elsewhere.
   if (XWayland()) compositor_ = CompositorPointer::Connect(Say);
+  if (XWayland()) cursorCapture_ = compositor::CursorCapture::Connect();
   if (compositor_) endSignals_ = EndSignals::Catch();
   pointerLine_ = PointerLine::Open(XDisplayString(display_));
 }
@@ -59,6 +60,8 @@ POINT X11System::PointerPosition() {
   // window manager have the window's map to see to.
   if (!pointerSourcesOpened_) OpenPointerSources();
   if (compositor_ && compositor_->Lost()) LookForBusAgain();
+  // Not offered, or the compositor went: X11 tells on its own.
+  if (cursorCapture_ && cursorCapture_->Lost()) cursorCapture_.reset();
   const RECT origin = Primary();
   std::optional<POINT> x11;
   if (pointerLine_) {
@@ -82,6 +85,14 @@ POINT X11System::PointerPosition() {
       const std::optional<RECT> global =
           outputs_ ? std::optional<RECT>(GlobalArea(*outputs_)) : std::nullopt;
       if (const std::optional<POINT> root = RootFromPush(told->push, RootSize(), global)) {
+        helper = PointerChoice::HelperLook{*root, told->fresh};
+      }
+    }
+  }
+  // GNOME's and KWin's helpers first, where one tells.
+  if (!helper && cursorCapture_) {
+    if (const std::optional<compositor::CursorCapture::Told> told = cursorCapture_->Position()) {
+      if (const std::optional<POINT> root = RootFromPush(told->push, RootSize(), std::nullopt)) {
         helper = PointerChoice::HelperLook{*root, told->fresh};
       }
     }

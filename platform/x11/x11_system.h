@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/compositor/cursor_capture/cursor_capture.h"
 #include "platform/posix/settings_store.h"
 #include "platform/system/window_system.h"
 #include "platform/x11/click_tracker.h"
@@ -211,6 +212,9 @@ class X11System final : public WindowSystem {
   bool quit_ = false;
   // Under XWayland, while the loop runs: the pointer as the compositor sees it.
   std::unique_ptr<CompositorPointer> compositor_;
+  // Under a compositor that offers cursor capture (wlroots'): the pointer
+  // told by the compositor itself.
+  std::unique_ptr<compositor::CursorCapture> cursorCapture_;
   // While the loop runs: the pointer asked on a connection of its own.
   std::unique_ptr<PointerLine> pointerLine_;
   bool pointerSourcesOpened_ = false;  // the two above, once only
