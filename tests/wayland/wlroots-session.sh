@@ -21,7 +21,8 @@ for tool in "$compositor" grim Xwayland xwininfo convert python3 wayland-info; d
 done
 
 # Tried with sway 1.10 and 1.12, labwc 0.8 and 0.20; Debian 12's older ones
-# (sway 1.7 will not run as root) are left alone.
+# (sway 1.7 will not run as root) are left alone (CMake adds no such test
+# there).
 version=$("$compositor" --version | grep -oE '[0-9]+\.[0-9]+' | head -n 1)
 oldest=$([ "$compositor" = sway ] && echo 1.10 || echo 0.8)
 if [ "$(printf '%s\n' "$oldest" "$version" | sort -V | head -n 1)" != "$oldest" ]; then
