@@ -1,5 +1,6 @@
 # Fails when code outside platform/x11 and platform/win32 includes a window
-# system's headers (X11's, Wayland's, Windows').
+# system's headers (X11's, Wayland's, Windows'); platform/compositor, the
+# bridge to a Wayland compositor, may include Wayland's.
 # Run: cmake -DROOT=<source dir> -P check_includes.cmake
 file(GLOB_RECURSE sources RELATIVE "${ROOT}"
   "${ROOT}/app/*" "${ROOT}/watcher/*" "${ROOT}/shaping/*" "${ROOT}/settings/*" "${ROOT}/platform/*"
@@ -9,7 +10,11 @@ foreach(source IN LISTS sources)
   if(source MATCHES "^platform/(x11|win32)/" OR NOT source MATCHES "\\.(h|hpp|cpp|cc)$")
     continue()
   endif()
-  file(STRINGS "${ROOT}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](X11/|wayland-|windows\\.h|winuser\\.h|wingdi\\.h)")
+  set(headers "X11/|wayland-|windows\\.h|winuser\\.h|wingdi\\.h")
+  if(source MATCHES "^platform/compositor/")
+    set(headers "X11/|windows\\.h|winuser\\.h|wingdi\\.h")
+  endif()
+  file(STRINGS "${ROOT}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${headers})")
   if(lines)
     list(APPEND bad "${source}: ${lines}")
   endif()

@@ -19,11 +19,14 @@ foreach(layer IN LISTS core)
 endforeach()
 set(may_include_platform/posix platform/posix ${core})
 set(may_include_platform/headless platform/headless platform/posix ${core})
-set(may_include_platform/x11 platform/x11 platform/posix ${core})
+# The bridge to a Wayland compositor (its pointer sources); it takes the pure
+# maths of the compositor's space from platform/x11 until that moves to it.
+set(may_include_platform/compositor platform/compositor platform/x11 ${core})
+set(may_include_platform/x11 platform/x11 platform/compositor platform/posix ${core})
 set(may_include_platform/win32 platform/win32 ${core})
 set(may_include_assets assets)
 set(layers app watcher shaping settings ${core} platform/posix platform/headless platform/x11
-    platform/win32 assets)
+    platform/compositor platform/win32 assets)
 
 # The layer a path names: its first folder, or its first two under platform/.
 function(layer_of path out)
