@@ -14,7 +14,6 @@ namespace tobbelin::test {
 namespace {
 
 using platform::POINT;
-using platform::RECT;
 using platform::SIZE;
 using platform::compositor::GlobalFromBuffer;
 using platform::compositor::InOutputsSpace;
