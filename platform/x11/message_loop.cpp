@@ -1,27 +1,12 @@
 // The X11 window system's message loop: events, timers, double-clicks.
 #include "platform/x11/x11_system.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <utility>
-#include <vector>
 
-#include "platform/base/failure.h"
-#include "platform/posix/files.h"
-#include "platform/posix/user_copy.h"
-#include "platform/x11/desktop_scale.h"
-#include "platform/x11/error_kinds.h"
-#include "platform/x11/monitors.h"
 #include "platform/x11/settle_times.h"
-#include "platform/x11/xwayland.h"
 
 namespace platform::x11 {
 
@@ -246,11 +231,11 @@ int X11System::RunMessageLoop() {
     pollfd wait[4] = {{fd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
     if (compositor_) wait[1] = compositor_->PollEntry(timeout, timers_.Next());
     if (endSignals_) wait[2] = {endSignals_->Fd(), POLLIN, 0};
-    if (cursorCapture_) wait[3] = cursorCapture_->PollEntry();
+    if (cursorCapture_) wait[3] = cursorCapture_->PollEntry(timeout, timers_.Next());
     ::poll(wait, 4, timeout);  // entries of fd -1 are passed over
     if (wait[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
     if (compositor_) compositor_->Dispatch(wait[1].revents, timers_.Next());
-    if (cursorCapture_) cursorCapture_->Dispatch(wait[3].revents);
+    if (cursorCapture_) cursorCapture_->Dispatch(wait[3].revents, timers_.Next());
     if (wait[2].revents != 0) {
       if (const int signal = endSignals_->Take()) EndBySignal(signal);
     }

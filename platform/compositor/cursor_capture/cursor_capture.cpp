@@ -23,7 +23,7 @@ struct Output {
   std::uint32_t name = 0;
   wl_output* output = nullptr;
   zxdg_output_v1* area = nullptr;
-  x11::CompositorOutput facts{};
+  CompositorOutput facts{};
   bool modeKnown = false;
   bool areaKnown = false;
   ext_image_capture_source_v1* source = nullptr;
@@ -45,7 +45,7 @@ struct CursorCapture::State {
   // Listeners hold their addresses: each output stays where it was made.
   std::vector<std::unique_ptr<Output>> outputs;
   const Output* holding = nullptr;  // the output the pointer is on
-  std::optional<x11::Push> last;
+  std::optional<Push> last;
   bool fresh = false;
 };
 
@@ -69,7 +69,7 @@ void SessionPosition(void* data, ext_image_copy_capture_cursor_session_v1* /*ses
                      std::int32_t x, std::int32_t y) {
   auto* o = static_cast<Output*>(data);
   if (!o->modeKnown || !o->areaKnown) return;
-  if (const std::optional<x11::Push> global = GlobalFromBuffer(o->facts, x, y)) {
+  if (const std::optional<Push> global = GlobalFromBuffer(o->facts, x, y)) {
     o->state->holding = o;
     o->state->last = global;
     o->state->fresh = true;
@@ -279,7 +279,8 @@ CursorCapture::~CursorCapture() {
   wl_display_disconnect(display_);
 }
 
-pollfd CursorCapture::PollEntry() {
+pollfd CursorCapture::PollEntry(int& /*timeoutMs*/,
+                                 std::optional<Clock::time_point> /*nextTick*/) {
   if (lost_) return {-1, 0, 0};
   while (wl_display_prepare_read(display_) != 0) {
     if (wl_display_dispatch_pending(display_) < 0) {
@@ -294,7 +295,7 @@ pollfd CursorCapture::PollEntry() {
   return {wl_display_get_fd(display_), POLLIN, 0};
 }
 
-void CursorCapture::Dispatch(short revents) {
+void CursorCapture::Dispatch(short revents, std::optional<Clock::time_point> /*nextTick*/) {
   if (!reading_) return;
   reading_ = false;
   if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -306,14 +307,14 @@ void CursorCapture::Dispatch(short revents) {
   if (state_->unused) lost_ = true;
 }
 
-std::optional<CursorCapture::Told> CursorCapture::Position() {
+std::optional<PointerSource::Told> CursorCapture::Position() {
   State& s = *state_;
   if (lost_ || s.holding == nullptr || !s.last) return std::nullopt;
-  std::vector<x11::CompositorOutput> known;
+  std::vector<CompositorOutput> known;
   for (const auto& o : s.outputs) {
     if (o->modeKnown && o->areaKnown) known.push_back(o->facts);
   }
-  const std::optional<x11::Push> push = InOutputsSpace(*s.last, known);
+  const std::optional<Push> push = InOutputsSpace(*s.last, known);
   if (!push) return std::nullopt;
   const bool fresh = s.fresh;
   s.fresh = false;

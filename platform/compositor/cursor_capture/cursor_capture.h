@@ -17,35 +17,30 @@
 #include <optional>
 #include <vector>
 
-#include "platform/x11/pointer_push.h"
+#include "platform/compositor/pointer_source.h"
 
 struct wl_display;
 
 namespace platform::compositor {
 
-class CursorCapture {
+class CursorCapture final : public PointerSource {
  public:
   // Connects to the compositor WAYLAND_DISPLAY names; nullptr without one, or
   // when it does not offer both cursor capture globals and xdg_output.
   static std::unique_ptr<CursorCapture> Connect();
-  ~CursorCapture();
+  ~CursorCapture() override;
   CursorCapture(const CursorCapture&) = delete;
   CursorCapture& operator=(const CursorCapture&) = delete;
 
-  // For the event loop's poll (fd -1 once the connection is lost). Every call
-  // must be followed by one of Dispatch.
-  pollfd PollEntry();
+  // For the event loop's poll (fd -1 once the connection is lost); it needs
+  // no deadline of its own. Every call must be followed by one of Dispatch.
+  pollfd PollEntry(int& timeoutMs, std::optional<Clock::time_point> nextTick) override;
   // After the poll: reads and handles what came.
-  void Dispatch(short revents);
-  // The pointer's last position in global coordinates, the push's space
-  // being the area of the outputs, and whether it came since the last
-  // question; none while the pointer is on no output or nothing was told.
-  struct Told {
-    x11::Push push;
-    bool fresh = false;
-  };
-  std::optional<Told> Position();
-  bool Lost() const { return lost_; }
+  void Dispatch(short revents, std::optional<Clock::time_point> nextTick) override;
+  // The pointer's last position, the push's space being the area of the
+  // outputs; none while the pointer is on no output or nothing was told.
+  std::optional<Told> Position() override;
+  bool Lost() const override { return lost_; }
 
   struct State;  // what the compositor told; its listeners' data
 

@@ -4,7 +4,7 @@
 
 namespace platform::compositor {
 
-std::optional<x11::Push> GlobalFromBuffer(const x11::CompositorOutput& output, int x, int y) {
+std::optional<Push> GlobalFromBuffer(const CompositorOutput& output, int x, int y) {
   const double logicalWidth = output.logical.right - output.logical.left;
   const double logicalHeight = output.logical.bottom - output.logical.top;
   double bufferWidth = output.mode.cx;
@@ -17,15 +17,15 @@ std::optional<x11::Push> GlobalFromBuffer(const x11::CompositorOutput& output, i
   if (logicalWidth <= 0 || logicalHeight <= 0 || bufferWidth <= 0 || bufferHeight <= 0) {
     return std::nullopt;
   }
-  return x11::CheckedPush(output.logical.left + x * logicalWidth / bufferWidth,
+  return CheckedPush(output.logical.left + x * logicalWidth / bufferWidth,
                           output.logical.top + y * logicalHeight / bufferHeight);
 }
 
-std::optional<x11::Push> InOutputsSpace(const x11::Push& global,
-                                        std::span<const x11::CompositorOutput> outputs) {
+std::optional<Push> InOutputsSpace(const Push& global,
+                                        std::span<const CompositorOutput> outputs) {
   if (outputs.empty()) return std::nullopt;
-  const RECT area = x11::GlobalArea(outputs);
-  return x11::CheckedPush(global.x - area.left, global.y - area.top, area.right - area.left,
+  const RECT area = GlobalArea(outputs);
+  return CheckedPush(global.x - area.left, global.y - area.top, area.right - area.left,
                           area.bottom - area.top);
 }
 

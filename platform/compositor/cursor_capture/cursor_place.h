@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "platform/x11/compositor_space.h"
-#include "platform/x11/pointer_push.h"
+#include "platform/compositor/space.h"
+#include "platform/compositor/pointer_push.h"
 
 namespace platform::compositor {
 
@@ -17,12 +17,12 @@ namespace platform::compositor {
 // place plus the position scaled from the buffer's size (its mode, turned a
 // quarter where the output is rotated) to its logical size. None for an
 // output of no size, or a position that is no push (CheckedPush).
-std::optional<x11::Push> GlobalFromBuffer(const x11::CompositorOutput& output, int x, int y);
+std::optional<Push> GlobalFromBuffer(const CompositorOutput& output, int x, int y);
 
 // A global position as a push in the space `outputs` cover together, counted
 // from its top-left corner (RootFromPush lays it on XWayland's root, which
 // covers the same space); none without outputs or outside X's range.
-std::optional<x11::Push> InOutputsSpace(const x11::Push& global,
-                                        std::span<const x11::CompositorOutput> outputs);
+std::optional<Push> InOutputsSpace(const Push& global,
+                                        std::span<const CompositorOutput> outputs);
 
 }  // namespace platform::compositor
