@@ -19,7 +19,7 @@ using platform::compositor::GlobalFromBuffer;
 using platform::compositor::InOutputsSpace;
 using platform::compositor::CompositorOutput;
 using platform::compositor::Push;
-using platform::x11::RootFromPush;
+using platform::compositor::RootFromPush;
 
 const CompositorOutput kSway{{0, 0, 1920, 1080}, {1920, 1080}, 1};
 const CompositorOutput kLabwc{{0, 0, 1280, 720}, {1280, 720}, 1};
