@@ -45,6 +45,9 @@ wayland_packages=(
   kwin-wayland plasma-wayland-protocols nodejs imagemagick xvfb
   # socat relays the session bus to the program, so a test can take it away.
   socat
+  # Headless sway and labwc (wlroots) with XWayland; grim takes their
+  # screenshots, wayland-info lists what they offer, xwininfo finds the head.
+  sway labwc grim wayland-utils x11-utils
 )
 
 deb_packages=(dpkg-dev file lintian)

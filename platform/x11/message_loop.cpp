@@ -79,6 +79,14 @@ void X11System::AskAgainToMap(TimerSchedule::Clock::time_point now) {
       form.mapAskedAt = now;
       XMapRaised(display_, form.id);
     }
+    if (form.mapAsked && !form.everMapped && !form.toldUnmapped &&
+        now - form.firstMapAskedAt >= kShownWithin) {
+      form.toldUnmapped = true;
+      Say("the window has not appeared " +
+          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kShownWithin).count()) +
+          " s after it asked to be shown: the window manager or compositor has not mapped it "
+          "(still asking)");
+    }
   }
 }
 
@@ -220,12 +228,14 @@ int X11System::RunMessageLoop() {
       continue;
     }
     int timeout = timers_.MillisUntilNext(now).value_or(-1);
-    pollfd wait[3] = {{fd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
+    pollfd wait[4] = {{fd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
     if (compositor_) wait[1] = compositor_->PollEntry(timeout, timers_.Next());
     if (endSignals_) wait[2] = {endSignals_->Fd(), POLLIN, 0};
-    ::poll(wait, compositor_ ? 3 : 1, timeout);
+    if (cursorCapture_) wait[3] = cursorCapture_->PollEntry(timeout, timers_.Next());
+    ::poll(wait, 4, timeout);  // entries of fd -1 are passed over
     if (wait[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
     if (compositor_) compositor_->Dispatch(wait[1].revents, timers_.Next());
+    if (cursorCapture_) cursorCapture_->Dispatch(wait[3].revents, timers_.Next());
     if (wait[2].revents != 0) {
       if (const int signal = endSignals_->Take()) EndBySignal(signal);
     }
