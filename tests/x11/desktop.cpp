@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/x11/click_tracker.h"
 #include "platform/x11/pixel_format.h"
 #include "tests/fixture/screen_colours.h"
 #include "tests/support/folders.h"
@@ -107,9 +109,12 @@ void Desktop::WaitUntilPainted() {
   };
   XMapRaised(x_->display, probe);
   XSync(x_->display, False);
-  // A compositor that does not blend such a window (marco) shows it plain.
-  bool painted = composited && WaitUntil(blended, 3s);
-  if (!painted) painted = WaitUntil(plain, 20s);
+  // A compositor that does not blend such a window (marco) shows it plain;
+  // one that does may show it plain for a moment before it blends it. One
+  // still starting on a busy machine shows nothing of it for seconds (mutter
+  // under load, more than 3 s): the whole while is given to either.
+  bool painted = WaitUntil([&] { return (composited && blended()) || plain(); }, 20s);
+  if (painted && composited && !WaitUntil(blended, 3s)) painted = plain();
   XDestroyWindow(x_->display, probe);
   XSync(x_->display, False);
   const bool gone = WaitUntil(
@@ -121,8 +126,42 @@ void Desktop::WaitUntilPainted() {
       },
       20s);
   if (!painted || !gone) {
-    throw std::runtime_error(NameOf(manager_) + " shows nothing on the screen");
+    std::string seen;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      char colour[16];
+      std::snprintf(colour, sizeof colour, "%06x", PixelAt(points[i].x, points[i].y) & 0xFFFFFFU);
+      seen += "\n  " + std::to_string(points[i].x) + "," + std::to_string(points[i].y) + ": " +
+              colour + " under " + TopWindowAt(points[i].x, points[i].y);
+    }
+    throw std::runtime_error(NameOf(manager_) + " shows nothing on the screen (the probe " +
+                             (painted ? "did not go" : "did not show") + "):" + seen +
+                             ManagerLogs());
   }
+}
+
+std::string Desktop::TopWindowAt(int x, int y) const {
+  Window rootReturn = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(x_->display, x_->root, &rootReturn, &parent, &children, &count) == 0) return "?";
+  std::string found = "the root";
+  // Bottom first: the last that holds the point is on top.
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(x_->display, children[i], &a) == 0 || a.map_state != IsViewable ||
+        x < a.x || y < a.y || x >= a.x + a.width + 2 * a.border_width ||
+        y >= a.y + a.height + 2 * a.border_width) {
+      continue;
+    }
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", children[i]);
+    found = std::string(id) + (a.override_redirect ? " override-redirect" : "") + " " +
+            std::to_string(a.width) + "x" + std::to_string(a.height) + "+" + std::to_string(a.x) +
+            "+" + std::to_string(a.y) + " class '" + ClassOf(children[i]) + "'";
+  }
+  if (children != nullptr) XFree(children);
+  return found;
 }
 
 void Desktop::StartWindowManager() {
@@ -378,6 +417,12 @@ void Desktop::TearDown() {
   // The last one started goes first (a compositor before its manager).
   while (!windowManager_.empty()) windowManager_.pop_back();
   server_.reset();
+  // Nothing the desktop's programs started outlives it: a bus one of them
+  // launched for itself, say, which leaves their process group. i3 starts
+  // its bar in a session of its own, on purpose; the bar ends with i3, and
+  // its status line at its next write, some seconds later: ended here.
+  ExpectNothingLeftBehind(folder_, NameOf(manager_) + "'s desktop",
+                          {"i3bar", "i3status", "/bin/sh -c i3status"});
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
@@ -486,8 +531,15 @@ void Desktop::Click(int button) {
   pointer_->Click(button);
 }
 
-void Desktop::DoubleClick() {
-  pointer_->DoubleClick();
+unsigned long Desktop::DoubleClick() {
+  const unsigned long apart = pointer_->DoubleClick();
+  // The program pairs presses by the server's clock, as it should: two that
+  // came farther apart than it allows were no double-click.
+  if (apart > platform::x11::ClickTracker::kMaxIntervalMs) {
+    throw std::runtime_error("the two presses came " + std::to_string(apart) +
+                             " ms apart by the server's clock: no double-click");
+  }
+  return apart;
 }
 
 void Desktop::Drag(int x, int y, int dx, int dy, int steps) {
