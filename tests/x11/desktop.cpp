@@ -217,6 +217,7 @@ void Desktop::StartPrograms(WindowManager manager, bool replace) {
         managing_.erase(old.pid());
       }
       WaitUntilManaging(name, !replace);
+      if (manager == WindowManager::I3) WaitUntilI3Answers();
     }
     if (program.composites) {
       const Atom compositing = Intern("_NET_WM_CM_S0");
@@ -376,6 +377,27 @@ void Desktop::WaitUntilManaging(const std::string& name, bool announced) {
   XDestroyWindow(x_->display, probe);
   XSync(x_->display, False);
   if (!managed) throw std::runtime_error(name + " manages no window" + ManagerLogs());
+}
+
+bool Desktop::I3Obeys(const std::vector<std::string>& command) const {
+  std::vector<std::string> argv = {"/usr/bin/i3-msg"};
+  argv.insert(argv.end(), command.begin(), command.end());
+  Child i3msg(ChildOptions{argv,
+                           {"DISPLAY=" + displayName_, "PATH=/usr/bin:/bin"},
+                           folder_.string(),
+                           (folder_ / "i3-msg.log").string()});
+  return i3msg.WaitExit(5s) == 0;
+}
+
+void Desktop::WaitUntilI3Answers() {
+  // i3 takes the windows already mapped (a probe of WaitUntilManaging's)
+  // before it has finished starting; then, when it finds no wallpaper, it
+  // sets a screenshot of the screen as one, and a probe of the test's on the
+  // screen meanwhile fools that look (seen: the root kept the probe's colour
+  // after the probe went). It answers commands only once all that is done.
+  if (!WaitUntil([&] { return I3Obeys({"-t", "get_version"}); }, 20s)) {
+    throw std::runtime_error("i3 does not answer commands" + ManagerLogs());
+  }
 }
 
 void Desktop::PaintBackground() {
@@ -907,12 +929,7 @@ bool Desktop::SwitchToWorkspace(int index) {
     // an i3 that has just replaced another manager may not take commands yet.
     const bool obeyed = WaitUntil(
         [&] {
-          Child command(
-              ChildOptions{{"/usr/bin/i3-msg", "workspace", "number", std::to_string(index + 1)},
-                           {"DISPLAY=" + displayName_, "PATH=/usr/bin:/bin"},
-                           folder_.string(),
-                           (folder_ / "i3-msg.log").string()});
-          return command.WaitExit(5s) == 0;
+          return I3Obeys({"workspace", "number", std::to_string(index + 1)});
         },
         10s);
     if (!obeyed) return false;

@@ -218,6 +218,11 @@ class Desktop {
   // What the window manager's programs wrote, for a failure's message.
   std::string ManagerLogs() const;
   void WaitUntilManaging(const std::string& name, bool announced);
+  // Runs i3-msg with `command`; true when i3 carried it out.
+  bool I3Obeys(const std::vector<std::string>& command) const;
+  // Returns once i3 has finished starting. Raises std::runtime_error when it
+  // does not within 20 s.
+  void WaitUntilI3Answers();
   void PaintBackground();
   void WaitUntilPainted();
   void TearDown();
