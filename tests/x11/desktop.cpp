@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -29,6 +30,12 @@ namespace {
 // failed request reads as nothing, not as the end of the test.
 int IgnoreError(Display* /*display*/, XErrorEvent* /*error*/) {
   return 0;
+}
+
+std::string Hex(unsigned long value, int digits) {
+  std::ostringstream text;
+  text << std::hex << std::setw(digits) << std::setfill('0') << value;
+  return text.str();
 }
 
 platform::x11::PixelFormat FormatOf(Display* display) {
@@ -128,10 +135,9 @@ void Desktop::WaitUntilPainted() {
   if (!painted || !gone) {
     std::string seen;
     for (std::size_t i = 0; i < points.size(); ++i) {
-      char colour[16];
-      std::snprintf(colour, sizeof colour, "%06x", PixelAt(points[i].x, points[i].y) & 0xFFFFFFU);
       seen += "\n  " + std::to_string(points[i].x) + "," + std::to_string(points[i].y) + ": " +
-              colour + " under " + TopWindowAt(points[i].x, points[i].y);
+              Hex(PixelAt(points[i].x, points[i].y) & 0xFFFFFFU, 6) + " under " +
+              TopWindowAt(points[i].x, points[i].y);
     }
     throw std::runtime_error(NameOf(manager_) + " shows nothing on the screen (the probe " +
                              (painted ? "did not go" : "did not show") + "):" + seen +
@@ -154,9 +160,7 @@ std::string Desktop::TopWindowAt(int x, int y) const {
         y >= a.y + a.height + 2 * a.border_width) {
       continue;
     }
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", children[i]);
-    found = std::string(id) + (a.override_redirect ? " override-redirect" : "") + " " +
+    found = "0x" + Hex(children[i], 1) + (a.override_redirect ? " override-redirect" : "") + " " +
             std::to_string(a.width) + "x" + std::to_string(a.height) + "+" + std::to_string(a.x) +
             "+" + std::to_string(a.y) + " class '" + ClassOf(children[i]) + "'";
   }
