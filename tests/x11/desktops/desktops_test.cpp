@@ -484,7 +484,10 @@ TEST_P(ManagerChangeTest, TheHeadStaysAsItWasAndStillWorks) {
   const unsigned long apart = desktop.DoubleClick();
   EXPECT_EQ(run.WaitExit(kEndsWithin), 0)
       << "not ended by the double-click, its presses " << apart
-      << " ms apart by the server's clock; output: " << companion.Output();
+      << " ms apart by the server's clock; the head at " << Text(desktop.Position(window))
+      << ", on top at the pointer "
+      << desktop.TopWindowAt(moved.x + kLeftEye.x, moved.y + kLeftEye.y) << " (the head "
+      << std::hex << window << std::dec << "); output: " << companion.Output();
   EXPECT_EQ(companion.Settings().value_or("(no file)"),
             "[Ferrowind Tobbelin]\r\nTop=3900\r\nLeft=6000\r\n");
   EXPECT_EQ(companion.Output(), "") << "said something";
