@@ -337,9 +337,25 @@ void Desktop::SetCompositing(bool on) {
 }
 
 void Desktop::KillWindowManager() {
-  // As a crash ends it: at once, with everything it started.
+  // As a crash ends it: at once, with everything it started. Gone once its
+  // whole group has ended (a manager started by a bus's wrapper outlives the
+  // wrapper a moment) and the server has closed its connection, which takes
+  // its windows, the frames round others' windows among them, and the one
+  // that says it runs (awesome holds no selection to watch).
+  const auto check = Longs(x_->root, "_NET_SUPPORTING_WM_CHECK");
   for (Child& program : windowManager_) ::kill(-program.pid(), SIGKILL);
-  for (Child& program : windowManager_) program.WaitExit(10s);
+  for (Child& program : windowManager_) {
+    program.WaitExit(10s);
+    WaitUntil([&] { return !GroupRuns(program.pid()); }, 10s);
+  }
+  if (!check.empty()) {
+    WaitUntil(
+        [&] {
+          XWindowAttributes attributes{};
+          return XGetWindowAttributes(x_->display, static_cast<Window>(check[0]), &attributes) == 0;
+        },
+        10s);
+  }
   windowManager_.clear();
   managing_.clear();
   const Atom selection = Intern("WM_S0");
