@@ -8,6 +8,6 @@ function(tobbelin_left_out what needs)
     message(FATAL_ERROR "${what} cannot be built without ${needs}: scripts/setup-debian.sh test "
                         "installs them")
   endif()
-  message(STATUS "Left out: ${what}, which needs ${needs} (scripts/setup-debian.sh test "
+  message(STATUS "Left out: ${what}, for want of ${needs} (scripts/setup-debian.sh test "
                  "installs them)")
 endfunction()
