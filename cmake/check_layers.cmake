@@ -1,8 +1,10 @@
 # Fails when a file includes a header of a layer above its own or beside it,
 # so the layers point one way: app, then watcher, then shaping and settings,
 # then the platform's layers from the form runtime down to its base; the
-# backends (posix, headless, x11, win32) rest on them; the window alone
-# includes assets. A folder of platform/ is a layer of its own. Run:
+# backends (posix, headless, x11, win32) rest on them; under x11, the GNOME
+# offer rests on the compositor bridge, which rests on posix and knows
+# nothing of X11; the window alone includes assets. A folder of platform/ is
+# a layer of its own, its subfolders part of it. Run:
 #   cmake -DROOT=<source dir> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 set(core platform/forms platform/calls platform/system platform/geometry platform/drawing
@@ -19,11 +21,15 @@ foreach(layer IN LISTS core)
 endforeach()
 set(may_include_platform/posix platform/posix ${core})
 set(may_include_platform/headless platform/headless platform/posix ${core})
-set(may_include_platform/x11 platform/x11 platform/posix ${core})
+set(may_include_platform/compositor platform/compositor platform/posix ${core})
+set(may_include_platform/gnome_offer platform/gnome_offer platform/compositor platform/posix
+    ${core})
+set(may_include_platform/x11 platform/x11 platform/gnome_offer platform/compositor platform/posix
+    ${core})
 set(may_include_platform/win32 platform/win32 ${core})
 set(may_include_assets assets)
-set(layers app watcher shaping settings ${core} platform/posix platform/headless platform/x11
-    platform/win32 assets)
+set(layers app watcher shaping settings ${core} platform/posix platform/headless
+    platform/compositor platform/gnome_offer platform/x11 platform/win32 assets)
 
 # The layer a path names: its first folder, or its first two under platform/.
 function(layer_of path out)

@@ -1,27 +1,12 @@
 // The X11 window system's message loop: events, timers, double-clicks.
 #include "platform/x11/x11_system.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <utility>
-#include <vector>
 
-#include "platform/base/failure.h"
-#include "platform/posix/files.h"
-#include "platform/posix/user_copy.h"
-#include "platform/x11/desktop_scale.h"
-#include "platform/x11/error_kinds.h"
-#include "platform/x11/monitors.h"
 #include "platform/x11/settle_times.h"
-#include "platform/x11/xwayland.h"
 
 namespace platform::x11 {
 

@@ -1,29 +1,25 @@
 // The X11 window system's pointer: where it is, and the moves it drives.
 #include "platform/x11/x11_system.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
-#include <poll.h>
-
-#include <algorithm>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <utility>
-#include <vector>
 
-#include "platform/base/failure.h"
-#include "platform/posix/files.h"
-#include "platform/posix/user_copy.h"
-#include "platform/x11/desktop_scale.h"
-#include "platform/x11/error_kinds.h"
-#include "platform/x11/monitors.h"
+#include "platform/compositor/session_pointer.h"
+#include "platform/gnome_offer/offer.h"
 #include "platform/x11/settle_times.h"
-#include "platform/x11/xwayland.h"
 
 namespace platform::x11 {
+
+namespace {
+
+// The compositor's helpers on the session bus, and the GNOME offer on the
+// same connection.
+std::unique_ptr<compositor::PointerSource> ConnectBridge() {
+  std::unique_ptr<compositor::SessionPointer> bridge = compositor::SessionPointer::Connect();
+  if (bridge) gnome_offer::OfferOn(*bridge, Say);
+  return bridge;
+}
+
+}  // namespace
 
 // --- pointer and moves ---
 
@@ -31,8 +27,8 @@ void X11System::OpenPointerSources() {
   pointerSourcesOpened_ = true;
   // XWayland sees the pointer only over X11 windows; a helper of the
   // compositor may tell where it is elsewhere.
-  if (XWayland()) compositor_ = CompositorPointer::Connect(Say);
-  if (compositor_) endSignals_ = EndSignals::Catch();
+  if (XWayland()) compositor_ = ConnectBridge();
+  if (compositor_) endSignals_ = posix::EndSignals::Catch();
   pointerLine_ = PointerLine::Open(XDisplayString(display_));
 }
 
@@ -42,7 +38,7 @@ void X11System::LookForBusAgain() {
   const auto now = TimerSchedule::Clock::now();
   if (now - busLookedFor_ < kBusLookInterval) return;
   busLookedFor_ = now;
-  if (std::unique_ptr<CompositorPointer> again = CompositorPointer::Connect(Say)) {
+  if (std::unique_ptr<compositor::PointerSource> again = ConnectBridge()) {
     compositor_ = std::move(again);
   }
 }
@@ -51,7 +47,7 @@ void X11System::EndBySignal(int signal) {
   // Without writing the settings file, as the signal would have ended it.
   compositor_.reset();
   endSignals_.reset();
-  EndSignals::EndBy(signal);
+  posix::EndSignals::EndBy(signal);
 }
 
 POINT X11System::PointerPosition() {
@@ -76,13 +72,14 @@ POINT X11System::PointerPosition() {
                   &mask);
     x11 = asked;
   }
-  std::optional<PointerChoice::HelperLook> helper;
+  std::optional<compositor::PointerChoice::HelperLook> helper;
   if (compositor_) {
-    if (const std::optional<CompositorPointer::Told> told = compositor_->Position()) {
+    if (const std::optional<compositor::PointerSource::Told> told = compositor_->Position()) {
       const std::optional<RECT> global =
-          outputs_ ? std::optional<RECT>(GlobalArea(*outputs_)) : std::nullopt;
-      if (const std::optional<POINT> root = RootFromPush(told->push, RootSize(), global)) {
-        helper = PointerChoice::HelperLook{*root, told->fresh};
+          outputs_ ? std::optional<RECT>(compositor::GlobalArea(*outputs_)) : std::nullopt;
+      if (const std::optional<POINT> root =
+              compositor::RootFromPush(told->push, RootSize(), global)) {
+        helper = compositor::PointerChoice::HelperLook{*root, told->fresh};
       }
     }
   }

@@ -119,7 +119,7 @@ ServerSurvey::ServerSurvey(Display* display, Window root)
       xcb_get_property(connection_, 0, static_cast<xcb_window_t>(root),
                        static_cast<xcb_atom_t>(atoms_.netSupportingWmCheck), XA_WINDOW, 0, 1)
           .sequence;
-  compositorOwner_ =
+  compositingManagerOwner_ =
       xcb_get_selection_owner(connection_, static_cast<xcb_atom_t>(atoms_.netWmCm)).sequence;
   xcb_flush(connection_);
 }
@@ -148,8 +148,8 @@ void ServerSurvey::Read() {
   }
 
   xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-      connection_, xcb_get_selection_owner_cookie_t{compositorOwner_}, nullptr);
-  facts_.compositor = owner != nullptr && owner->owner != 0;
+      connection_, xcb_get_selection_owner_cookie_t{compositingManagerOwner_}, nullptr);
+  facts_.compositingManager = owner != nullptr && owner->owner != 0;
   std::free(owner);  // NOLINT(cppcoreguidelines-no-malloc)
 
   // The window manager names itself on its check window; one that quit may

@@ -6,7 +6,7 @@
 // costing a start as much as decoding the picture. Here the questions go out
 // on the connection's XCB side in three flights: the extensions with the
 // atoms; their versions, the monitors and the window manager's check window,
-// and the compositor's selection, read only when the window is made (the
+// and the compositing manager's selection, read only when the window is made (the
 // settings and the picture are read meanwhile); then the manager's name.
 #pragma once
 
@@ -28,8 +28,8 @@ struct ServerFacts {
   bool inputShape = false;  // SHAPE 1.1: where clicks go can be cut too
   bool randr = false;       // RandR 1.5, which lists the monitors
   std::vector<Monitor> monitors;
-  std::string windowManager;  // its _NET_WM_NAME; empty without one
-  bool compositor = false;    // a compositing manager runs (it owns _NET_WM_CM_Sn)
+  std::string windowManager;        // its _NET_WM_NAME; empty without one
+  bool compositingManager = false;  // one runs (it owns _NET_WM_CM_Sn)
 };
 
 class ServerSurvey {
@@ -56,7 +56,7 @@ class ServerSurvey {
   unsigned int randrVersion_ = 0;
   unsigned int monitors_ = 0;
   unsigned int managerCheck_ = 0;
-  unsigned int compositorOwner_ = 0;
+  unsigned int compositingManagerOwner_ = 0;
 };
 
 // SetWindowShape cuts `window` to `rectangles` (window pixels), the input

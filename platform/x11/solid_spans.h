@@ -1,6 +1,6 @@
 // Which pixels of a window lie inside its shape, row by row. A window with an
 // alpha channel makes these opaque and every other pixel transparent: that is
-// how a compositor learns what is see-through. Pure: no display needed.
+// how a compositing manager learns what is see-through. Pure: no display needed.
 #pragma once
 
 #include <utility>

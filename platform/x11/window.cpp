@@ -1,27 +1,11 @@
 // The X11 window system's windows: made, placed, shaped, shown, kept above.
 #include "platform/x11/x11_system.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
-#include <poll.h>
-
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/base/failure.h"
-#include "platform/posix/files.h"
-#include "platform/posix/user_copy.h"
-#include "platform/x11/desktop_scale.h"
-#include "platform/x11/error_kinds.h"
-#include "platform/x11/monitors.h"
 #include "platform/x11/settle_times.h"
-#include "platform/x11/xwayland.h"
 
 namespace platform::x11 {
 
@@ -52,7 +36,7 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
     nursery_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, nullptr,
                              CWOverrideRedirect, &unmanaged);
   }
-  if (!visual_) visual_ = ChooseWindowVisual(display_, screen_, survey_.Facts().compositor);
+  if (!visual_) visual_ = ChooseWindowVisual(display_, screen_, survey_.Facts().compositingManager);
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |

@@ -70,7 +70,7 @@ void WindowImage::Present(const Image& image, const RECT& changed) {
         PutRun(row, r, source, x0, x1, 0, direct);
         continue;
       }
-      // Transparent is all zero (compositors take colours premultiplied by
+      // Transparent is all zero (compositing managers take colours premultiplied by
       // their alpha); the shape's runs opaque.
       PutRun(row, r, nullptr, x0, x1, 0, direct);
       for (const auto& [begin, end] : solid_.Row(top + r)) {

@@ -2,7 +2,7 @@
 // window's background, so the server repaints uncovered parts by itself and
 // a new picture reaches the window in a single copy, never half drawn. On a
 // visual with an alpha channel, the pixels outside the window's shape are
-// made transparent and those inside opaque, so that a compositor shows what
+// made transparent and those inside opaque, so that a compositing manager shows what
 // lies behind the see-through parts.
 #pragma once
 

@@ -1,8 +1,8 @@
-// The visual the program's windows are made with: under a compositor, one
+// The visual the program's windows are made with: under a compositing manager, one
 // with an alpha channel (32 bits, ARGB) where the screen offers it, so that
 // the see-through parts show what is behind them, live (XWayland's under
 // KWin 5.27 would otherwise show a picture of what lay there when the window
-// came); else the screen's default visual. Without a compositor the alpha
+// came); else the screen's default visual. Without a compositing manager the alpha
 // channel would do nothing but cost: the server itself then composites such
 // a window, and tells it that it is never covered.
 #pragma once

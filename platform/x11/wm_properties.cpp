@@ -49,7 +49,7 @@ void SetIcon(Display* display, Window window, const Atoms& atoms,
 Atoms InternAtoms(Display* display) {
   Atoms atoms;
   constexpr std::size_t kCount = 24;
-  const std::string compositor = "_NET_WM_CM_S" + std::to_string(XDefaultScreen(display));
+  const std::string compositingManager = "_NET_WM_CM_S" + std::to_string(XDefaultScreen(display));
   const std::array<std::pair<const char*, Atom*>, kCount> table = {{
       {"WM_PROTOCOLS", &atoms.wmProtocols},
       {"WM_DELETE_WINDOW", &atoms.wmDeleteWindow},
@@ -74,7 +74,7 @@ Atoms InternAtoms(Display* display) {
       {"UTF8_STRING", &atoms.utf8String},
       {"_MOTIF_WM_HINTS", &atoms.motifWmHints},
       {"WM_LOCALE_NAME", &atoms.wmLocaleName},
-      {compositor.c_str(), &atoms.netWmCm},
+      {compositingManager.c_str(), &atoms.netWmCm},
   }};
   std::array<char*, kCount> names{};
   std::array<Atom, kCount> values{};
@@ -144,7 +144,7 @@ void DescribeWindow(Display* display, Window window, const Atoms& atoms, const W
   if (design.borderless) {
     // flags: decorations given; decorations: none.
     SetLongs(display, window, atoms.motifWmHints, atoms.motifWmHints, {2, 0, 0, 0, 0});
-    // It draws all of itself, to its very edge: compositors that put a
+    // It draws all of itself, to its very edge: compositing managers that put a
     // shadow round other windows (mutter does, following the shape) leave
     // such a window as it is.
     SetLongs(display, window, atoms.gtkFrameExtents, XA_CARDINAL, {0, 0, 0, 0});

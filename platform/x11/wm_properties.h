@@ -38,7 +38,7 @@ struct Atoms {
   Atom utf8String = 0;
   Atom motifWmHints = 0;
   Atom wmLocaleName = 0;  // interned with the rest: Xlib asks for it when naming a window
-  Atom netWmCm = 0;       // _NET_WM_CM_Sn of the default screen: a compositor owns it
+  Atom netWmCm = 0;       // _NET_WM_CM_Sn of the default screen: a compositing manager owns it
 };
 
 Atoms InternAtoms(Display* display);

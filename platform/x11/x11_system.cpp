@@ -1,22 +1,17 @@
 #include "platform/x11/x11_system.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
-#include <poll.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "platform/base/failure.h"
+#include "platform/compositor/outputs.h"
 #include "platform/posix/files.h"
 #include "platform/posix/user_copy.h"
-#include "platform/x11/compositor_outputs.h"
 #include "platform/x11/desktop_scale.h"
 #include "platform/x11/error_kinds.h"
 #include "platform/x11/monitors.h"
@@ -88,7 +83,7 @@ X11System::X11System(Display* display)
       atoms_(survey_.atoms()),
       // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, before anything runs
       scale_(DesktopScale(XResourceManagerString(display), std::getenv("GDK_SCALE"))),
-      executable_(ExecutablePath()) {}
+      executable_(posix::ExecutablePath()) {}
 
 X11System::~X11System() {
   windows_.clear();  // their server resources go before the connection
@@ -100,18 +95,18 @@ X11System::~X11System() {
 bool X11System::PreviousInstance() {
   // Only a lock of this user's own, held, means another copy runs; without
   // one the program runs rather than not at all.
-  const std::string path = LockFilePath(executable_);
+  const std::string path = posix::LockFilePath(executable_);
   switch (lock_.AcquireFile(path)) {
-    case InstanceLock::Outcome::Taken:
+    case posix::InstanceLock::Outcome::Taken:
       return false;
-    case InstanceLock::Outcome::HeldByOther:
+    case posix::InstanceLock::Outcome::HeldByOther:
       return true;
-    case InstanceLock::Outcome::NotOurs:
+    case posix::InstanceLock::Outcome::NotOurs:
       Say("the lock file " + path +
           " belongs to another user or others may change it; starting without the one-copy "
           "check");
       return false;
-    case InstanceLock::Outcome::Unavailable:
+    case posix::InstanceLock::Outcome::Unavailable:
       Say("cannot make the lock file " + path + "; starting without the one-copy check");
       return false;
   }
@@ -220,7 +215,7 @@ void X11System::AskOutputs() {
   // whether it is XWayland: a plain X11 desktop's start costs nothing more.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
   if (wayland != nullptr && *wayland != '\0' && XWayland()) {
-    outputs_ = AskCompositorOutputs(kOutputsDeadline);
+    outputs_ = compositor::AskCompositorOutputs(kOutputsDeadline);
   }
 }
 
@@ -231,7 +226,8 @@ SIZE X11System::RootSize() const {
 DeviceScale X11System::ScaleAt(POINT root) {
   if (!outputsAsked_) AskOutputs();
   if (outputs_) {
-    if (const std::optional<DeviceScale> scale = XWaylandScale(*outputs_, RootSize(), root)) {
+    if (const std::optional<DeviceScale> scale =
+            compositor::XWaylandScale(*outputs_, RootSize(), root)) {
       return *scale;
     }
   }

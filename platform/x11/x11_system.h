@@ -2,7 +2,7 @@
 // Its coordinates are Windows-like: root window pixels (device pixels) with
 // (0, 0) at the top-left of the primary monitor. The desktop's scale comes
 // from Xft.dpi (desktop_scale.h), read once at the start; under XWayland from
-// the compositor's outputs (compositor_space.h), for the monitor the window
+// the compositor's outputs (space.h), for the monitor the window
 // is on, asked again when the monitors change. Events come from a poll()-based
 // loop that also runs the timers; moves of a window are driven here, not by
 // the window manager; double-clicks are made from pairs of presses, which X11
@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/compositor/pointer_choice.h"
+#include "platform/compositor/pointer_source.h"
+#include "platform/compositor/space.h"
+#include "platform/posix/end_signals.h"
+#include "platform/posix/instance_lock.h"
 #include "platform/posix/settings_store.h"
 #include "platform/system/window_system.h"
 #include "platform/x11/click_tracker.h"
-#include "platform/x11/compositor_pointer.h"
-#include "platform/x11/compositor_space.h"
-#include "platform/x11/end_signals.h"
-#include "platform/x11/instance_lock.h"
 #include "platform/x11/monitors.h"
-#include "platform/x11/pointer_choice.h"
 #include "platform/x11/pointer_line.h"
 #include "platform/x11/server_facts.h"
 #include "platform/x11/timer_schedule.h"
@@ -179,14 +179,14 @@ class X11System final : public WindowSystem {
   std::optional<bool> xwayland_;
   // Under XWayland: the compositor's outputs as last asked; none where it
   // did not answer.
-  std::optional<std::vector<CompositorOutput>> outputs_;
+  std::optional<std::vector<compositor::CompositorOutput>> outputs_;
   bool outputsAsked_ = false;
   // A drag ended, or the monitors changed: a window may stand on a monitor
   // of another scale now.
   bool scaleToFollow_ = false;
   // An unmapped window of our own: windows are made inside it and join the
   // root only when complete, shape and all, so that no window manager or
-  // compositor ever sees them otherwise (some decide on a shadow at once).
+  // compositing manager ever sees them otherwise (some decide on a shadow at once).
   Window nursery_ = 0;
   TimerSchedule::Clock::time_point lastRaise_;
   // RandR's events are asked for once the window is on its way (before, the
@@ -202,7 +202,7 @@ class X11System final : public WindowSystem {
   bool monitorsToTell_ = false;
   std::string executable_;
   posix::PosixSettingsFiles files_;
-  InstanceLock lock_;
+  posix::InstanceLock lock_;
   std::map<Window, FormWindow> windows_;
   TimerSchedule timers_;
   ClickTracker clicks_;
@@ -211,14 +211,14 @@ class X11System final : public WindowSystem {
   EventSink* sink_ = nullptr;
   bool quit_ = false;
   // Under XWayland, while the loop runs: the pointer as the compositor sees it.
-  std::unique_ptr<CompositorPointer> compositor_;
+  std::unique_ptr<compositor::PointerSource> compositor_;
   // While the loop runs: the pointer asked on a connection of its own.
   std::unique_ptr<PointerLine> pointerLine_;
   bool pointerSourcesOpened_ = false;  // the two above, once only
-  PointerChoice pointerChoice_;
+  compositor::PointerChoice pointerChoice_;
   // While a compositor's helper is used: SIGTERM and SIGINT, so that the
   // helper is let go of (the KWin script unloaded) before the process ends.
-  std::unique_ptr<EndSignals> endSignals_;
+  std::unique_ptr<posix::EndSignals> endSignals_;
   // A session bus that went away is looked for again now and then.
   TimerSchedule::Clock::time_point busLookedFor_;
   void OpenPointerSources();

@@ -609,7 +609,7 @@ def check_layers(root, faults):
         for f in said[key]:
             if f == "platform" or f == "the platform's layers":
                 named |= set(core)
-            elif f in ("posix", "headless", "x11", "win32"):
+            elif f in ("posix", "headless", "compositor", "gnome_offer", "x11", "win32"):
                 named.add("platform/" + f)
             else:
                 named.add(f)

@@ -12,7 +12,7 @@
 #include <thread>
 #include <tuple>
 
-#include "platform/x11/kwin_script.h"
+#include "platform/compositor/kwin/script.h"
 #include "tests/fixture/companion.h"
 #include "tests/fixture/wait.h"
 #include "tests/wayland/eyes.h"
@@ -51,7 +51,7 @@ std::string ScriptOf(Session& session, pid_t pid) {
   std::string name;
   WaitUntil([&] {
     const auto names = session.NamesOf(pid);
-    if (names.size() == 1) name = platform::x11::KwinScriptName(names[0]);
+    if (names.size() == 1) name = platform::compositor::KwinScriptName(names[0]);
     return !name.empty();
   });
   return name;

@@ -15,7 +15,7 @@
 #include <list>
 #include <string>
 
-#include "platform/x11/instance_lock.h"
+#include "platform/posix/instance_lock.h"
 #include "tests/fixture/ci.h"
 #include "tests/fixture/wait.h"
 #include "tests/x11/desktop.h"
@@ -84,7 +84,7 @@ TEST(InstanceTest, ALockFileMadeAndHeldByAnotherUserDoesNotStopTheStart) {
   Desktop desktop;
   Companion companion(desktop.ClientEnvironment());
   companion.UseSharedLockFolder();
-  const std::string lock = platform::x11::LockFilePath(
+  const std::string lock = platform::posix::LockFilePath(
       std::filesystem::canonical(companion.AppFolder() / "tobbelin"), nullptr);
   struct RemoveAtEnd {
     std::string path;
