@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, for one purpose or more:
 #   scripts/setup-debian.sh run      building and running the program only
+#   scripts/setup-debian.sh dev      that, and what the unit and headless
+#                                    tests need (`cmake --preset dev` leaves
+#                                    out the suites whose tools are missing)
 #   scripts/setup-debian.sh wayland  that, and what the unit, headless and
 #                                    Wayland tests need (scripts/debian-system.sh
 #                                    installs this in its Debian 13 and
@@ -31,10 +34,13 @@ run_packages=(
   libwayland-dev wayland-protocols pkg-config
 )
 
-wayland_packages=(
+dev_packages=(
   libgtest-dev libgmock-dev libxtst-dev
   # The documents' check (a unit test).
   python3
+)
+
+wayland_packages=(
   # The one X11 test among them runs under openbox on Xvfb.
   openbox
   # Headless GNOME Shell and KWin with XWayland, a native GTK 4 window, the
@@ -85,18 +91,19 @@ packages=()
 for purpose in "${@:-test}"; do
   case "$purpose" in
     run) packages+=("${run_packages[@]}") ;;
-    wayland) packages+=("${run_packages[@]}" "${wayland_packages[@]}") ;;
+    dev) packages+=("${run_packages[@]}" "${dev_packages[@]}") ;;
+    wayland) packages+=("${run_packages[@]}" "${dev_packages[@]}" "${wayland_packages[@]}") ;;
     deb) packages+=("${run_packages[@]}" "${deb_packages[@]}") ;;
     windows) packages+=("${run_packages[@]}" "${windows_packages[@]}") ;;
     arm64) packages+=("${run_packages[@]}" "${arm64_packages[@]}") ;;
     release) packages+=("${release_packages[@]}") ;;
     test)
-      packages+=("${run_packages[@]}" "${wayland_packages[@]}" "${deb_packages[@]}"
-        "${windows_packages[@]}" "${arm64_packages[@]}" "${arm64_test_packages[@]}"
-        "${release_packages[@]}" "${test_packages[@]}")
+      packages+=("${run_packages[@]}" "${dev_packages[@]}" "${wayland_packages[@]}"
+        "${deb_packages[@]}" "${windows_packages[@]}" "${arm64_packages[@]}"
+        "${arm64_test_packages[@]}" "${release_packages[@]}" "${test_packages[@]}")
       ;;
     *)
-      echo "usage: scripts/setup-debian.sh [run|wayland|deb|windows|arm64|release|test]..." >&2
+      echo "usage: scripts/setup-debian.sh [run|dev|wayland|deb|windows|arm64|release|test]..." >&2
       exit 2
       ;;
   esac

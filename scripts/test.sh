@@ -84,7 +84,7 @@ step "format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 step "debug build and all tests (the desktops label: the program under 14 window manager setups)"
-cmake --preset dev >/dev/null
+cmake --preset dev -DTOBBELIN_EVERY_SUITE=ON >/dev/null
 cmake --build --preset dev
 # The Wine tests run the Windows executable and its installer: cross-build
 # them first, so that they never skip.
@@ -141,7 +141,7 @@ git ls-files 'platform/win32/*.cpp' |
     --extra-arg=-nostdinc++ "${mingw_includes[@]}" --extra-arg=-Wno-unknown-warning-option 2>/dev/null
 
 step "the sanitizers' build (address and undefined behaviour)"
-cmake --preset asan >/dev/null
+cmake --preset asan -DTOBBELIN_EVERY_SUITE=ON >/dev/null
 cmake --build --preset asan
 
 step "arm64: the unit, headless and X11 tests built for arm64, run under qemu-user"
