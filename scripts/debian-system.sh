@@ -5,8 +5,8 @@
 #   testing  Debian testing (forky): the GNOME and KWin of this year's installs
 # Makes a minimal system of that release with debootstrap, from the Debian
 # mirror the host's apt uses, installs in it what building and those tests
-# need (scripts/setup-debian.sh wayland), builds this checkout there into
-# build/debian13 or build/testing and runs the tests there. Prints how long
+# need (scripts/setup-debian.sh wayland wlroots), builds this checkout there
+# into build/debian13 or build/testing and runs the tests there. Prints how long
 # each part took.
 #   scripts/debian-system.sh 13|testing [CTEST ARGUMENTS]
 #   scripts/debian-system.sh 13|testing --prepare   the system and its packages only
@@ -67,7 +67,7 @@ inside() {
   in_root "${net[@]}" --bind "$PWD" "$root" "$@"
 }
 
-inside /src/scripts/setup-debian.sh wayland >"$base/packages.log" 2>&1 ||
+inside /src/scripts/setup-debian.sh wayland wlroots >"$base/packages.log" 2>&1 ||
   { tail -n 30 "$base/packages.log" >&2; exit 1; }
 lap "packages"
 if $prepare_only; then exit 0; fi

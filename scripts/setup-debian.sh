@@ -8,6 +8,8 @@
 #                                    Wayland tests need (scripts/debian-system.sh
 #                                    installs this in its Debian 13 and
 #                                    testing systems)
+#   scripts/setup-debian.sh wlroots  sway, labwc and grim, for the Wayland
+#                                    tests (Debian 13 and later; not test)
 #   scripts/setup-debian.sh deb      building the program and its .deb, and
 #                                    lintian (scripts/release.sh installs this,
 #                                    and windows, in its Debian systems)
@@ -51,10 +53,11 @@ wayland_packages=(
   kwin-wayland plasma-wayland-protocols nodejs imagemagick xvfb
   # socat relays the session bus to the program, so a test can take it away.
   socat
-  # Headless sway and labwc (wlroots) with XWayland; grim takes their
-  # screenshots, wayland-info lists what they offer, xwininfo finds the head.
-  sway labwc grim wayland-utils x11-utils
 )
+# Headless sway and labwc (wlroots) with XWayland; grim takes their
+# screenshots, wayland-info lists what they offer, xwininfo finds the head.
+# Debian 13 and later: Debian 12 has no labwc, and its sway is too old.
+wlroots_packages=(sway labwc grim wayland-utils x11-utils)
 
 deb_packages=(dpkg-dev file lintian)
 windows_packages=(g++-mingw-w64-x86-64-win32 nsis)
@@ -96,6 +99,7 @@ for purpose in "${@:-test}"; do
     deb) packages+=("${run_packages[@]}" "${deb_packages[@]}") ;;
     windows) packages+=("${run_packages[@]}" "${windows_packages[@]}") ;;
     arm64) packages+=("${run_packages[@]}" "${arm64_packages[@]}") ;;
+    wlroots) packages+=("${wlroots_packages[@]}") ;;
     release) packages+=("${release_packages[@]}") ;;
     test)
       packages+=("${run_packages[@]}" "${dev_packages[@]}" "${wayland_packages[@]}"
@@ -103,7 +107,7 @@ for purpose in "${@:-test}"; do
         "${arm64_test_packages[@]}" "${release_packages[@]}" "${test_packages[@]}")
       ;;
     *)
-      echo "usage: scripts/setup-debian.sh [run|dev|wayland|deb|windows|arm64|release|test]..." >&2
+      echo "usage: scripts/setup-debian.sh [run|dev|wayland|wlroots|deb|windows|arm64|release|test]..." >&2
       exit 2
       ;;
   esac
