@@ -88,9 +88,9 @@ POINT X11System::PointerPosition() {
     return compositor::PointerChoice::HelperLook{*root, push->fresh};
   };
   // GNOME's and KWin's helpers first, where one tells.
-  std::optional<compositor::PointerChoice::HelperLook> helper = told(
-      compositor_.get(),
-      outputs_ ? std::optional<RECT>(compositor::GlobalArea(*outputs_)) : std::nullopt);
+  std::optional<compositor::PointerChoice::HelperLook> helper =
+      told(compositor_.get(),
+           outputs_ ? std::optional<RECT>(compositor::GlobalArea(*outputs_)) : std::nullopt);
   if (!helper) helper = told(cursorCapture_.get(), std::nullopt);
   const POINT root = pointerChoice_.Choose(x11, helper).value_or(*x11);
   return {root.x - origin.left, root.y - origin.top};

@@ -279,8 +279,7 @@ CursorCapture::~CursorCapture() {
   wl_display_disconnect(display_);
 }
 
-pollfd CursorCapture::PollEntry(int& /*timeoutMs*/,
-                                 std::optional<Clock::time_point> /*nextTick*/) {
+pollfd CursorCapture::PollEntry(int& /*timeoutMs*/, std::optional<Clock::time_point> /*nextTick*/) {
   if (lost_) return {-1, 0, 0};
   while (wl_display_prepare_read(display_) != 0) {
     if (wl_display_dispatch_pending(display_) < 0) {

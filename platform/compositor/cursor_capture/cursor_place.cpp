@@ -18,15 +18,14 @@ std::optional<Push> GlobalFromBuffer(const CompositorOutput& output, int x, int 
     return std::nullopt;
   }
   return CheckedPush(output.logical.left + x * logicalWidth / bufferWidth,
-                          output.logical.top + y * logicalHeight / bufferHeight);
+                     output.logical.top + y * logicalHeight / bufferHeight);
 }
 
-std::optional<Push> InOutputsSpace(const Push& global,
-                                        std::span<const CompositorOutput> outputs) {
+std::optional<Push> InOutputsSpace(const Push& global, std::span<const CompositorOutput> outputs) {
   if (outputs.empty()) return std::nullopt;
   const RECT area = GlobalArea(outputs);
   return CheckedPush(global.x - area.left, global.y - area.top, area.right - area.left,
-                          area.bottom - area.top);
+                     area.bottom - area.top);
 }
 
 }  // namespace platform::compositor

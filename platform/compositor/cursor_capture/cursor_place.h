@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "platform/compositor/space.h"
 #include "platform/compositor/pointer_push.h"
+#include "platform/compositor/space.h"
 
 namespace platform::compositor {
 
@@ -22,7 +22,6 @@ std::optional<Push> GlobalFromBuffer(const CompositorOutput& output, int x, int 
 // A global position as a push in the space `outputs` cover together, counted
 // from its top-left corner (RootFromPush lays it on XWayland's root, which
 // covers the same space); none without outputs or outside X's range.
-std::optional<Push> InOutputsSpace(const Push& global,
-                                        std::span<const CompositorOutput> outputs);
+std::optional<Push> InOutputsSpace(const Push& global, std::span<const CompositorOutput> outputs);
 
 }  // namespace platform::compositor

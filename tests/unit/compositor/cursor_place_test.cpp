@@ -15,9 +15,9 @@ namespace {
 
 using platform::POINT;
 using platform::SIZE;
+using platform::compositor::CompositorOutput;
 using platform::compositor::GlobalFromBuffer;
 using platform::compositor::InOutputsSpace;
-using platform::compositor::CompositorOutput;
 using platform::compositor::Push;
 using platform::compositor::RootFromPush;
 
