@@ -812,6 +812,69 @@ def check_extension_versions(root, docs, faults):
                                             ", ".join(map(str, sorted(listed)))))
 
 
+# The desktops each Debian release ships, as the tests run them there.
+RELEASE_DESKTOPS = {
+    "Debian 12": {"GNOME": "43", "KDE Plasma": "5.27", "KWin": "5.27"},
+    "Debian 13": {"GNOME": "48", "KDE Plasma": "6.3", "KWin": "6.3", "sway": "1.10.1",
+                  "labwc": "0.8.3"},
+    "Debian testing": {"GNOME": "50", "KDE Plasma": "6.7", "KWin": "6.7", "sway": "1.12",
+                       "labwc": "0.20.2"},
+}
+
+
+def tested_releases(root):
+    """The Debian releases the tests run in: CI's own (.ci/run says which),
+    and those scripts/test.sh runs them in a system of their own."""
+    releases = set()
+    if exists(root, ".ci/run"):
+        releases.update(re.findall(r"\b(Debian \d+) machine", read(root, ".ci/run")))
+    if not releases:
+        releases.add("Debian 12")
+    if exists(root, "scripts/test.sh"):
+        for release in re.findall(r"scripts/debian-system\.sh (\w+)", read(root, "scripts/test.sh")):
+            releases.add("Debian " + release)
+    return releases
+
+
+def check_tested_desktops(root, docs, faults):
+    """Versions of a desktop a document says were tested are those of the
+    releases the tests run in, all of them; a desktop named with its release
+    carries that release's version."""
+    releases = tested_releases(root)
+    tested = {}
+    for release in releases:
+        for desktop, version in RELEASE_DESKTOPS.get(release, {}).items():
+            tested.setdefault(desktop, set()).add(version)
+    texts = []
+    for rel in docs:
+        doc = Doc(root, rel)
+        texts += [(rel, start, sentence) for start, text in doc.paragraphs
+                  for sentence in sentences(text)]
+        texts += [(rel, n + i, " ".join(row)) for n, rows in doc.tables for i, row in enumerate(rows)]
+    texts += [(rel, 1, sentence) for rel in manual_pages(root)
+              for sentence in sentences(read(root, rel))]
+    version = r"\d+(?:\.\d+)*"
+    for rel, line, text in texts:
+        if re.search(r"\btested\b", text, re.I):
+            for desktop in ("GNOME", "KDE Plasma", "KWin"):
+                m = re.search(r"\b%s\b[^.;|]*?(%s(?:(?:, | and )%s)+|%s)(?= tested|\)|\.|$)"
+                              % (desktop, version, version, version), text)
+                if not m:
+                    continue
+                said = set(re.findall(version, m.group(1)))
+                if said != tested.get(desktop, set()):
+                    faults.add(rel, line, "tested", "says %s %s tested; the tests run %s"
+                               % (desktop, ", ".join(sorted(said)),
+                                  ", ".join(sorted(tested.get(desktop, set()))) or "none"))
+        for m in re.finditer(r"\b(sway|labwc) (%s) \((Debian \w+)\)" % version, text):
+            desktop, said, release = m.groups()
+            if release not in releases:
+                faults.add(rel, line, "tested", "names %s on %s, where no test runs" % (desktop, release))
+            elif RELEASE_DESKTOPS.get(release, {}).get(desktop) != said:
+                faults.add(rel, line, "tested", "says %s %s is %s's; it has %s" % (
+                    desktop, said, release, RELEASE_DESKTOPS.get(release, {}).get(desktop)))
+
+
 def check(root):
     faults = Faults()
     docs = documents(root)
@@ -830,6 +893,7 @@ def check(root):
     check_packages(root, docs, faults)
     check_libraries(root, docs, faults)
     check_extension_versions(root, docs, faults)
+    check_tested_desktops(root, docs, faults)
     return faults.found
 
 
