@@ -10,6 +10,10 @@
 # SUITE is the release the package was built for (bookworm, trixie). The
 # system is made with debootstrap, or copied from FRESH_ROOT, a system just
 # made so (scripts/release.sh passes its own), and removed at the end.
+# A package for another architecture (arm64) is installed as on a multiarch
+# system (dpkg --add-architecture), and the program run under qemu-user from
+# the release's own qemu-user package. CHECK_DEB_SCREENSHOT=FILE keeps a
+# picture of the screen, as the user left the program, in FILE (a PNG).
 # Needs root for debootstrap, chroot and namespaces: asks through sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +36,8 @@ extension_files=(
   /usr/share/gnome-shell/extensions/pointer-gnome43@tobbelin.invalid/metadata.json
 )
 
-echo "package: $deb, for $suite"
+arch=$(dpkg-deb -f "$deb" Architecture)
+echo "package: $deb, for $suite on $arch"
 info=$(dpkg-deb -I "$deb")
 grep -E '^ (Package|Version|Depends):' <<<"$info"
 grep -q 'Depends:.*libx11-6' <<<"$info" || fail "no libx11-6 dependency"
@@ -73,14 +78,27 @@ contents() {
 }
 
 echo "== apt-get install ./$(basename "$deb") in a fresh $suite"
+# How the program is run: itself, or under qemu-user on another architecture.
+emulator=()
+if [ "$arch" != "$(inside dpkg --print-architecture)" ]; then
+  inside dpkg --add-architecture "$arch"
+  case $arch in
+    arm64) emulator=(/usr/bin/qemu-aarch64) ;;
+    *) fail "no emulator known for $arch" ;;
+  esac
+fi
 apt_get update
-# Reading manual pages is part of a user's system, not of this package.
-apt_get install --no-install-recommends man-db >/dev/null
+# Reading manual pages is part of a user's system, not of this package; nor
+# are the emulator that stands in for the user's processor and that
+# processor's C library (on an arm64 machine both base system; apt would
+# keep libc6:arm64, a required package, after the purge below).
+apt_get install --no-install-recommends man-db ${emulator:+qemu-user "libc6:$arch"} >/dev/null
 before=$(contents)
-! inside dpkg-query -W libx11-6 >/dev/null 2>&1 || fail "libx11-6 is in the fresh system already"
+! inside dpkg-query -W "libx11-6:$arch" >/dev/null 2>&1 || fail "libx11-6:$arch is in the fresh system already"
 apt_get install "/src/$(basename "$deb")" >"$work/apt.log" || { cat "$work/apt.log" >&2; fail "apt-get install failed"; }
-inside dpkg-query -W libx11-6 >/dev/null || fail "apt did not install libx11-6 from the archive"
-echo "installed, and from the archive: $(inside dpkg-query -W -f '${Package} ' libx11-6 libxrandr2 libx11-xcb1)"
+inside dpkg-query -W "libx11-6:$arch" >/dev/null || fail "apt did not install libx11-6:$arch from the archive"
+echo "installed, and from the archive: $(inside dpkg-query -W -f '${Package}:${Architecture} ' \
+  "libx11-6:$arch" "libxrandr2:$arch" "libx11-xcb1:$arch")"
 [ "$(inside man -w tobbelin)" = /usr/share/man/man1/tobbelin.1.gz ] || fail "man does not find tobbelin(1)"
 inside man -P cat tobbelin 2>/dev/null | grep -q 'tobbelin' || fail "man shows no tobbelin(1)"
 desktop-file-validate "$root/usr/share/applications/tobbelin.desktop"
@@ -137,7 +155,7 @@ comes_to() {
 start() {
   local want_x=$1 want_y=$2
   shift 2
-  "${as_user[@]}" "${@:-/usr/bin/tobbelin}" >>"$work/output.txt" 2>&1 &
+  "${as_user[@]}" "${emulator[@]}" "${@:-/usr/bin/tobbelin}" >>"$work/output.txt" 2>&1 &
   app=$!
   win=$(window) || fail "no window within 5 s; output: $(cat "$work/output.txt")"
   comes_to "$win" "$want_x" "$want_y" "started"
@@ -181,6 +199,10 @@ double_click_and_end
 holds /home/first $mx $my
 [ ! -e "$root/usr/bin/tobbelin.ini" ] || fail "a settings file in /usr/bin"
 start $mx $my
+if [ -n "${CHECK_DEB_SCREENSHOT:-}" ]; then
+  sleep 0.5 # the eyes drawn after the window is mapped
+  import -window root "$CHECK_DEB_SCREENSHOT"
+fi
 double_click_and_end
 echo "back at $mx,$my; settings in ~/.config/tobbelin/tobbelin.ini"
 

@@ -4,6 +4,8 @@
 #   tobbelin-VERSION.tar.gz                  the source
 #   tobbelin_VERSION~debian12_amd64.deb      built in a fresh Debian 12 system
 #   tobbelin_VERSION~debian13_amd64.deb      built in a fresh Debian 13 system
+#   tobbelin_VERSION~debian12_arm64.deb      the same for arm64 (Raspberry Pi
+#   tobbelin_VERSION~debian13_arm64.deb      OS), cross-built in those systems
 #   tobbelin-VERSION-windows-x64-setup.exe   the Windows installer and the
 #   tobbelin-VERSION-windows-x64.zip         portable zip, cross-built in the
 #                                            Debian 12 system
@@ -63,7 +65,7 @@ fi
 mkdir -p "$systems"
 systems=$(realpath "$systems") # as the kernel names the systems' processes' roots
 
-declare -A kinds=([bookworm]="deb windows" [trixie]=deb) pids=()
+declare -A kinds=([bookworm]="deb arm64 windows" [trixie]="deb arm64") pids=()
 # At the end, also on Ctrl-C: the builds of both suites stopped, and every
 # process that still runs in a system ended and waited for, before a system
 # is removed.
@@ -85,8 +87,8 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # In SYSTEMS/SUITE a fresh system with what building the kinds named (deb,
-# windows) needs; in SYSTEMS/SUITE.fresh one as debootstrap made it, for
-# trying the package.
+# arm64, windows) needs; in SYSTEMS/SUITE.fresh one as debootstrap made it,
+# for trying the package.
 make_system() {
   local suite=$1 root=$systems/$1
   shift
@@ -132,7 +134,7 @@ git -c tar.umask=0022 archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$
 
 # Unpacks the source in ROOT at DIR, which it empties first (an earlier
 # run's source and build tree go), and builds there the packages named (deb,
-# windows) with the release build's presets.
+# arm64, windows) with the release build's presets.
 build_packages() {
   local root=$1 dir=$2 kind preset generators
   shift 2
@@ -142,6 +144,7 @@ build_packages() {
   for kind in "$@"; do
     case $kind in
       deb) preset=release generators=DEB ;;
+      arm64) preset=release-arm64 generators=DEB ;;
       windows) preset=windows generators="ZIP;NSIS" ;;
     esac
     echo "== build: $kind, in $dir"
@@ -154,13 +157,14 @@ build_packages() {
 artifacts() {
   case $2 in
     deb) echo "$1"/build/release/tobbelin_*.deb ;;
+    arm64) echo "$1"/build/release-arm64/tobbelin_*.deb ;;
     windows) echo "$1/build/windows/$name-windows-x64.zip" "$1/build/windows/$name-windows-x64-setup.exe" ;;
   esac
 }
 
 # In a fresh system of SUITE: the source unpacked and built, the packages
-# named (deb, windows) copied out, the .deb checked by lintian; with --twice
-# built again in another folder and compared.
+# named (deb, arm64, windows) copied out, the .debs checked by lintian; with
+# --twice built again in another folder and compared.
 release_on() {
   local suite=$1 root=$systems/$1 file kind first=/build/$name again=/build/once-more/$name
   shift
@@ -170,8 +174,8 @@ release_on() {
     for file in $(artifacts "$root$first" "$kind"); do cp "$file" "$out/"; done
   done
   in_root "$root" setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp \
-    /bin/sh -c 'lintian --fail-on error,warning "$1"/build/release/tobbelin_*.deb' lintian "$first"
-  echo "lintian ($suite): no errors or warnings"
+    /bin/sh -c 'lintian --fail-on error,warning "$1"/build/release*/tobbelin_*.deb' lintian "$first"
+  echo "lintian ($suite): no errors or warnings, amd64 and arm64"
   lap "$suite: built"
   if [ -n "$twice" ]; then
     build_packages "$root" "$again" "$@"
@@ -194,10 +198,13 @@ listing=$(in_root --bind "$out" "$systems/bookworm" cmake -E tar tf "/src/${zip#
   fail "the zip holds: $listing"
 echo "the zip holds tobbelin.exe and LICENSE.txt in $name-windows-x64/"
 
+# The arm64 packages as on a Raspberry Pi, the program under qemu-user.
 for release in 12:bookworm 13:trixie; do
   suite=${release#*:}
-  scripts/check-deb.sh "$suite" "$out/tobbelin_$version~debian${release%:*}_amd64.deb" "$systems/$suite.fresh"
-  lap "$suite: the package installed, used and purged"
+  for arch in amd64 arm64; do
+    scripts/check-deb.sh "$suite" "$out/tobbelin_$version~debian${release%:*}_$arch.deb" "$systems/$suite.fresh"
+    lap "$suite: the $arch package installed, used and purged"
+  done
 done
 
 (cd "$out" && sha256sum -- * >SHA256SUMS)

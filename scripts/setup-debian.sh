@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, for one purpose or more:
 #   scripts/setup-debian.sh run      building and running the program only
+#   scripts/setup-debian.sh dev      that, and what the unit and headless
+#                                    tests need (`cmake --preset dev` leaves
+#                                    out the suites whose tools are missing)
 #   scripts/setup-debian.sh wayland  that, and what the unit, headless and
-#                                    Wayland tests need (scripts/debian13.sh
-#                                    installs this in its Debian 13 system)
+#                                    Wayland tests need (scripts/debian-system.sh
+#                                    installs this in its Debian 13 and
+#                                    testing systems)
+#   scripts/setup-debian.sh wlroots  sway, labwc and grim, for the Wayland
+#                                    tests (Debian 13 and later; not test)
 #   scripts/setup-debian.sh deb      building the program and its .deb, and
 #                                    lintian (scripts/release.sh installs this,
 #                                    and windows, in its Debian systems)
 #   scripts/setup-debian.sh windows  cross-building the Windows executable,
 #                                    its zip and its installer
+#   scripts/setup-debian.sh arm64    cross-building the program and its .deb
+#                                    for arm64 (the Raspberry Pi's Debian):
+#                                    the cross compiler and the arm64 copies
+#                                    of the libraries (multiarch)
 #   scripts/setup-debian.sh release  what scripts/release.sh needs on this
 #                                    machine: the Debian systems and a virtual
 #                                    display to try the packages on
 #   scripts/setup-debian.sh test     all of that, and everything the other
 #                                    tests, the checks and the benchmarks
-#                                    need (default)
+#                                    need, the arm64 build of the tests and
+#                                    qemu-user to run it (default)
 # Run as root, or as a user who may sudo.
 set -euo pipefail
 
@@ -25,10 +36,13 @@ run_packages=(
   libwayland-dev wayland-protocols pkg-config
 )
 
-wayland_packages=(
+dev_packages=(
   libgtest-dev libgmock-dev libxtst-dev
   # The documents' check (a unit test).
   python3
+)
+
+wayland_packages=(
   # The one X11 test among them runs under openbox on Xvfb.
   openbox
   # Headless GNOME Shell and KWin with XWayland, a native GTK 4 window, the
@@ -40,9 +54,23 @@ wayland_packages=(
   # socat relays the session bus to the program, so a test can take it away.
   socat
 )
+# Headless sway and labwc (wlroots) with XWayland; grim takes their
+# screenshots, wayland-info lists what they offer, xwininfo finds the head.
+# Debian 13 and later: Debian 12 has no labwc, and its sway is too old.
+wlroots_packages=(sway labwc grim wayland-utils x11-utils)
 
 deb_packages=(dpkg-dev file lintian)
 windows_packages=(g++-mingw-w64-x86-64-win32 nsis)
+# The run packages' libraries, for arm64 (multiarch); binutils for arm64 come
+# with the compiler, and dpkg-shlibdeps reads the program with them.
+arm64_packages=(
+  g++-aarch64-linux-gnu
+  libx11-dev:arm64 libx11-xcb-dev:arm64 libxcb1-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64
+  libsystemd-dev:arm64 libwayland-dev:arm64
+)
+# The tests built for arm64, run under qemu-user (invoked directly: no
+# binfmt_misc is needed).
+arm64_test_packages=(qemu-user libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libxtst-dev:arm64)
 release_packages=(debootstrap xvfb openbox x11-utils xdotool desktop-file-utils)
 
 test_packages=(
@@ -66,16 +94,20 @@ packages=()
 for purpose in "${@:-test}"; do
   case "$purpose" in
     run) packages+=("${run_packages[@]}") ;;
-    wayland) packages+=("${run_packages[@]}" "${wayland_packages[@]}") ;;
+    dev) packages+=("${run_packages[@]}" "${dev_packages[@]}") ;;
+    wayland) packages+=("${run_packages[@]}" "${dev_packages[@]}" "${wayland_packages[@]}") ;;
     deb) packages+=("${run_packages[@]}" "${deb_packages[@]}") ;;
     windows) packages+=("${run_packages[@]}" "${windows_packages[@]}") ;;
+    arm64) packages+=("${run_packages[@]}" "${arm64_packages[@]}") ;;
+    wlroots) packages+=("${wlroots_packages[@]}") ;;
     release) packages+=("${release_packages[@]}") ;;
     test)
-      packages+=("${run_packages[@]}" "${wayland_packages[@]}" "${deb_packages[@]}"
-        "${windows_packages[@]}" "${release_packages[@]}" "${test_packages[@]}")
+      packages+=("${run_packages[@]}" "${dev_packages[@]}" "${wayland_packages[@]}"
+        "${deb_packages[@]}" "${windows_packages[@]}" "${arm64_packages[@]}"
+        "${arm64_test_packages[@]}" "${release_packages[@]}" "${test_packages[@]}")
       ;;
     *)
-      echo "usage: scripts/setup-debian.sh [run|wayland|deb|windows|release|test]..." >&2
+      echo "usage: scripts/setup-debian.sh [run|dev|wayland|wlroots|deb|windows|arm64|release|test]..." >&2
       exit 2
       ;;
   esac
@@ -90,6 +122,10 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
+# Packages of another architecture (name:arm64) need dpkg to know it first.
+for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch"
+done
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
   --no-install-recommends "${missing[@]}"

@@ -84,7 +84,7 @@ step "format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 step "debug build and all tests (the desktops label: the program under 14 window manager setups)"
-cmake --preset dev >/dev/null
+cmake --preset dev -DTOBBELIN_EVERY_SUITE=ON >/dev/null
 cmake --build --preset dev
 # The Wine tests run the Windows executable and its installer: cross-build
 # them first, so that they never skip.
@@ -111,11 +111,13 @@ systems=$(mktemp -d /var/tmp/release-systems-XXXXXX)
 scripts/release.sh --systems "$systems" --prepare >build/release-systems.log 2>&1 &
 prepare=$!
 prepare_started=$SECONDS
-# So is the Debian 13 system the tests run in at the end.
-scripts/debian13.sh --prepare >build/debian13-system.log 2>&1 &
+# So are the Debian 13 and testing systems the tests run in at the end.
+scripts/debian-system.sh 13 --prepare >build/debian13-system.log 2>&1 &
 prepare13=$!
-trap 'give_back; wait "$prepare" "$prepare13" 2>/dev/null || true; remove_debian_roots "$systems"
-  rm -f "$skipped"; timings_so_far' EXIT
+scripts/debian-system.sh testing --prepare >build/testing-system.log 2>&1 &
+prepare_testing=$!
+trap 'give_back; wait "$prepare" "$prepare13" "$prepare_testing" 2>/dev/null || true
+  remove_debian_roots "$systems"; rm -f "$skipped"; timings_so_far' EXIT
 
 step "static analysis"
 # Two at a time. The program with every check; the tests (not the fuzzers,
@@ -139,14 +141,32 @@ git ls-files 'platform/win32/*.cpp' |
     --extra-arg=-nostdinc++ "${mingw_includes[@]}" --extra-arg=-Wno-unknown-warning-option 2>/dev/null
 
 step "the sanitizers' build (address and undefined behaviour)"
-cmake --preset asan >/dev/null
+cmake --preset asan -DTOBBELIN_EVERY_SUITE=ON >/dev/null
 cmake --build --preset asan
 
-step "a release, built twice: the .debs for Debian 12 and 13 and the Windows zip and installer, each the same to the byte; each .deb checked by lintian, installed, used and purged in a fresh system of its release"
+step "arm64: the unit, headless and X11 tests built for arm64, run under qemu-user"
+# Where arm64 differs (char is unsigned, long and pointers 64 bits as here,
+# stricter alignment), on the program's own code: every test program and
+# every copy of the program the X11 tests start runs under qemu-aarch64, the
+# arm64 libraries through multiarch. The wrapper makes the X11 tests allow
+# for a slower tick, as under valgrind.
+cmake --preset arm64 >/dev/null
+# Only what these labels run: not the window managers' tests nor the artwork
+# generators.
+cmake --build --preset arm64 --target tobbelin unit_tests fixture_tests headless_tests x11_unit_tests \
+  x11_tests
+# Not the two X11 cases that start the program through a host tool of their
+# own (env GDK_SCALE=2, prlimit): the wrapper goes before that tool, and
+# qemu-aarch64 cannot run an amd64 program.
+TOBBELIN_TEST_WRAPPER=/usr/bin/qemu-aarch64 run_ctest --preset arm64 -L 'unit|headless|x11' \
+  -E 'gdk_scale_2|a_write_that_cannot_complete' -j2
+
+step "a release, built twice: the .debs for Debian 12 and 13 (amd64 and arm64) and the Windows zip and installer, each the same to the byte; each .deb checked by lintian, installed, used and purged in a fresh system of its release"
 wait "$prepare" || { cat build/release-systems.log >&2; exit 1; }
 wait "$prepare13" || { cat build/debian13-system.log >&2; exit 1; }
+wait "$prepare_testing" || { cat build/testing-system.log >&2; exit 1; }
 cat build/release-systems.log
-echo "(the systems, Debian 13's too, were made beside the steps before, in $((step_start - prepare_started)) s)"
+echo "(the systems, Debian 13's and testing's too, were made beside the steps before, in $((step_start - prepare_started)) s)"
 rm -rf build/release-check
 scripts/release.sh --twice --systems "$systems" build/release-check
 
@@ -158,7 +178,11 @@ run_ctest_wayland 'wine|desktops' --preset asan -j2
 
 step "Debian 13: the unit, headless and Wayland tests with GNOME Shell 48, KWin 6.3 and GCC 14, in a system of its own"
 cat build/debian13-system.log
-TOBBELIN_DEBIAN13_PREPARED=true scripts/debian13.sh
+TOBBELIN_SYSTEM_PREPARED=true scripts/debian-system.sh 13
+
+step "Debian testing: the unit, headless and Wayland tests with GNOME Shell 50, KWin 6.7 and GCC 16, in a system of its own"
+cat build/testing-system.log
+TOBBELIN_SYSTEM_PREPARED=true scripts/debian-system.sh testing
 
 step "fuzzing the settings file and number reading (a short run; longer by hand)"
 cmake --preset fuzz >/dev/null

@@ -24,7 +24,7 @@ class PointerSource {
   // For the event loop's poll: the source's descriptor and what to wait for
   // on it (fd -1 once it is gone). Lowers `timeoutMs` (-1 for none) to when
   // the source needs attention, or a push is to be answered (AnswerPace).
-  virtual pollfd PollEntry(int& timeoutMs, std::optional<Clock::time_point> nextTick) const = 0;
+  virtual pollfd PollEntry(int& timeoutMs, std::optional<Clock::time_point> nextTick) = 0;
   // After the poll: handles what came, if `revents` says something did or
   // the source's own deadline has passed; answers a push when its time has
   // come.

@@ -36,7 +36,7 @@ class BusPointer final : public SessionPointer {
   BusPointer(const BusPointer&) = delete;
   BusPointer& operator=(const BusPointer&) = delete;
 
-  pollfd PollEntry(int& timeoutMs, std::optional<Clock::time_point> nextTick) const override;
+  pollfd PollEntry(int& timeoutMs, std::optional<Clock::time_point> nextTick) override;
   void Dispatch(short revents, std::optional<Clock::time_point> nextTick) override;
   std::optional<Told> Position() override;
   bool Lost() const override { return session_.connection == nullptr; }
@@ -116,7 +116,7 @@ void BusPointer::Flush() {
 
 // --- the event loop ---
 
-pollfd BusPointer::PollEntry(int& timeoutMs, std::optional<Clock::time_point> nextTick) const {
+pollfd BusPointer::PollEntry(int& timeoutMs, std::optional<Clock::time_point> nextTick) {
   sd_bus* connection = session_.connection;
   if (connection == nullptr) return {-1, 0, 0};
   const auto lower = [&](int wait) {

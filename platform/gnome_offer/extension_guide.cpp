@@ -207,6 +207,7 @@ void ExtensionGuide::Answered() {
 void ExtensionGuide::Decide() {
   const std::string uuid = ExtensionFor(shellMajor_);
   facts_.onDisk = OnDisk(uuid);
+  facts_.shellMajor = shellMajor_;
   state_ = StateOf(facts_);
   if (pressing_) {
     Pressed();
@@ -218,9 +219,9 @@ void ExtensionGuide::Decide() {
   if (wanted != remembered_.wanted) Remember();
   if (step == StartStep::TurnOn) Enable(/*withExtensions=*/false);
   if (step != StartStep::Offer) return;
-  const Offer offer = OfferFor(state_, uuid, BuiltForms());
+  const Offer offer = OfferFor(state_, uuid, BuiltForms(), shellMajor_);
   say_(offer.line);
-  if (!ShouldNotify(remembered_, busId_ + "/" + std::to_string(shellPid_), state_)) {
+  if (!ShouldNotify(remembered_, busId_ + "/" + std::to_string(shellPid_), state_, shellMajor_)) {
     Remember();  // a "don't ask again" that no longer holds is forgotten
     return;
   }
@@ -271,6 +272,8 @@ void ExtensionGuide::Notify(const Offer& offer) {
     notify(4u, a[0].first.c_str(), a[0].second.c_str(), a[1].first.c_str(), a[1].second.c_str());
   } else if (a.size() == 1) {
     notify(2u, a[0].first.c_str(), a[0].second.c_str());
+  } else {
+    notify(0u);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/gnome_offer/extension_offer.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <utility>
 
@@ -26,6 +27,10 @@ const char* ExtensionFor(int shellMajor) {
   return shellMajor >= 45 ? kExtensionUuid : kOlderExtensionUuid;
 }
 
+KnownShells KnownShellVersions() {
+  return {TOBBELIN_OLDEST_SHELL, TOBBELIN_NEWEST_SHELL};
+}
+
 ExtensionState StateOf(const ShellFacts& facts) {
   const int state = static_cast<int>(facts.state);
   switch (state) {
@@ -38,7 +43,10 @@ ExtensionState StateOf(const ShellFacts& facts) {
       return facts.userExtensionsEnabled ? ExtensionState::Off : ExtensionState::ExtensionsOff;
     case 0:
       return facts.onDisk ? ExtensionState::InstalledThisLogin : ExtensionState::NotInstalled;
-    default:  // 3 error, 4 out of date, or one this program does not know
+    case 4:  // out of date: not among the Shells its metadata lists
+      return facts.shellMajor > KnownShellVersions().newest ? ExtensionState::NewerShell
+                                                            : ExtensionState::Failed;
+    default:  // 3 error, or one this program does not know
       return ExtensionState::Failed;
   }
 }
@@ -53,6 +61,8 @@ std::string_view StateName(ExtensionState state) {
       return "extensions-off";
     case ExtensionState::Failed:
       return "failed";
+    case ExtensionState::NewerShell:
+      return "newer-shell";
     case ExtensionState::InstalledThisLogin:
       return "installed-this-login";
     case ExtensionState::NotInstalled:
@@ -61,7 +71,8 @@ std::string_view StateName(ExtensionState state) {
   return "";
 }
 
-Offer OfferFor(ExtensionState state, const std::string& uuid, const std::string& builtForms) {
+Offer OfferFor(ExtensionState state, const std::string& uuid, const std::string& builtForms,
+               int shellMajor) {
   const std::string summary = "Let Tobbelin's eyes follow the pointer everywhere";
   const std::pair<std::string, std::string> quiet{kQuietAction, "Don't Ask Again"};
   switch (state) {
@@ -85,6 +96,20 @@ Offer OfferFor(ExtensionState state, const std::string& uuid, const std::string&
               summary,
               std::string(kWhy) + "It does not run here: the Extensions app tells why.",
               {quiet}};
+    case ExtensionState::NewerShell: {
+      // Nothing to click: only a newer Tobbelin helps, so it is said once.
+      const KnownShells known = KnownShellVersions();
+      const std::string shell = "GNOME " + std::to_string(shellMajor);
+      const std::string knows =
+          "GNOME " + std::to_string(known.oldest) + " to " + std::to_string(known.newest);
+      return {std::string(kOnlyX11) + "this " + shell + " is newer than those this Tobbelin " +
+                  "knows (" + knows + ") and does not run its extension " + uuid +
+                  "; a newer Tobbelin is needed",
+              shell + " is newer than this Tobbelin",
+              std::string(kWhy) + "This Tobbelin knows " + knows + "; " + shell +
+                  " is newer and does not run its extension. A newer Tobbelin is needed.",
+              {}};
+    }
     case ExtensionState::InstalledThisLogin:
       return {std::string(kOnlyX11) + "its GNOME Shell extension was installed during this " +
                   "login, and GNOME starts it only at the next: log out and in",
@@ -127,6 +152,8 @@ Remembered ParseRemembered(std::string_view text) {
       remembered.quiet = value;
     } else if (key == "wanted") {
       remembered.wanted = value == "yes";
+    } else if (key == "newer-shell") {
+      remembered.newerShell = std::atoi(value.c_str());
     }
   }
   return remembered;
@@ -137,7 +164,8 @@ std::string FormatRemembered(const Remembered& remembered) {
   for (const std::string& state : remembered.offered) {
     text += (text.back() == '=' ? "" : " ") + state;
   }
-  text += "\nquiet=" + remembered.quiet + "\nwanted=" + (remembered.wanted ? "yes" : "no") + "\n";
+  text += "\nquiet=" + remembered.quiet + "\nwanted=" + (remembered.wanted ? "yes" : "no") +
+          "\nnewer-shell=" + std::to_string(remembered.newerShell) + "\n";
   return text;
 }
 
@@ -163,11 +191,17 @@ PressStep AtPress(ExtensionState offered, ExtensionState now, Remembered& rememb
   }
 }
 
-bool ShouldNotify(Remembered& remembered, const std::string& login, ExtensionState state) {
+bool ShouldNotify(Remembered& remembered, const std::string& login, ExtensionState state,
+                  int shellMajor) {
   const std::string name(StateName(state));
   // "Don't ask again" holds only while the state it was said for lasts.
   if (!remembered.quiet.empty() && remembered.quiet != name) remembered.quiet.clear();
   if (state == ExtensionState::Active || remembered.quiet == name) return false;
+  if (state == ExtensionState::NewerShell) {
+    if (remembered.newerShell == shellMajor) return false;
+    remembered.newerShell = shellMajor;
+    return true;
+  }
   if (remembered.login != login) {
     remembered.login = login;
     remembered.offered.clear();

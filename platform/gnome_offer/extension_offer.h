@@ -22,11 +22,19 @@ inline constexpr const char* kOlderExtensionUuid = "pointer-gnome43@tobbelin.inv
 // The form that GNOME Shell of this major version runs.
 const char* ExtensionFor(int shellMajor);
 
+// The GNOME Shells the two forms' metadata list, oldest and newest.
+struct KnownShells {
+  int oldest;
+  int newest;
+};
+KnownShells KnownShellVersions();
+
 enum class ExtensionState {
   Active,              // it runs (or is starting)
   Off,                 // installed, not enabled
   ExtensionsOff,       // installed, but the user switched all extensions off
   Failed,              // enabled, but it failed or this Shell refuses it
+  NewerShell,          // this Shell is newer than those it lists, and refuses it
   InstalledThisLogin,  // in its folder, but the Shell started before it came
   NotInstalled,
 };
@@ -40,6 +48,7 @@ struct ShellFacts {
   bool userExtensionsEnabled = true;
   // Its folder is where GNOME looks (XDG_DATA_HOME, XDG_DATA_DIRS).
   bool onDisk = false;
+  int shellMajor = 0;  // the Shell's version
 };
 
 ExtensionState StateOf(const ShellFacts& facts);
@@ -58,8 +67,10 @@ inline constexpr const char* kQuietAction = "never";
 
 // `uuid`: the form the Shell runs. `builtForms`: the folder holding both
 // forms beside the executable (a build tree's share/gnome-shell/extensions),
-// empty when there is none. Not for ExtensionState::Active.
-Offer OfferFor(ExtensionState state, const std::string& uuid, const std::string& builtForms);
+// empty when there is none. `shellMajor`: the Shell's version. Not for
+// ExtensionState::Active.
+Offer OfferFor(ExtensionState state, const std::string& uuid, const std::string& builtForms,
+               int shellMajor = 0);
 
 // What the program remembers between its runs, in a file of its own.
 struct Remembered {
@@ -69,6 +80,9 @@ struct Remembered {
   // The user said yes before the Shell could turn it on (installed during
   // that login): turned on as soon as the Shell knows it, once.
   bool wanted = false;
+  // The newer Shell the user was told of, once for all logins: nothing
+  // helps there but a newer Tobbelin.
+  int newerShell = 0;
 };
 Remembered ParseRemembered(std::string_view text);
 std::string FormatRemembered(const Remembered& remembered);
@@ -94,7 +108,9 @@ PressStep AtPress(ExtensionState offered, ExtensionState now, Remembered& rememb
 
 // Whether to show the notification now for `state` in the login `login`:
 // once per login and state, never for a state the user asked not to hear of
-// again (until another state is seen). Updates `remembered` to match.
-bool ShouldNotify(Remembered& remembered, const std::string& login, ExtensionState state);
+// again (until another state is seen); a newer Shell (`shellMajor`) only
+// once. Updates `remembered` to match.
+bool ShouldNotify(Remembered& remembered, const std::string& login, ExtensionState state,
+                  int shellMajor = 0);
 
 }  // namespace platform::gnome_offer

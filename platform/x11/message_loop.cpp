@@ -79,6 +79,14 @@ void X11System::AskAgainToMap(TimerSchedule::Clock::time_point now) {
       form.mapAskedAt = now;
       XMapRaised(display_, form.id);
     }
+    if (form.mapAsked && !form.everMapped && !form.toldUnmapped &&
+        now - form.firstMapAskedAt >= kShownWithin) {
+      form.toldUnmapped = true;
+      Say("the window has not appeared " +
+          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kShownWithin).count()) +
+          " s after it asked to be shown: the window manager or compositor has not mapped it "
+          "(still asking)");
+    }
   }
 }
 
@@ -220,23 +228,25 @@ int X11System::RunMessageLoop() {
       continue;
     }
     int timeout = timers_.MillisUntilNext(now).value_or(-1);
-    pollfd wait[4] = {{fd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
+    pollfd wait[5] = {{fd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
     if (compositor_) wait[1] = compositor_->PollEntry(timeout, timers_.Next());
     if (endSignals_) wait[2] = {endSignals_->Fd(), POLLIN, 0};
+    if (cursorCapture_) wait[3] = cursorCapture_->PollEntry(timeout, timers_.Next());
     if (outputsAsker_) {
-      wait[3] = {outputsAsker_->Fd(), POLLIN, 0};
+      wait[4] = {outputsAsker_->Fd(), POLLIN, 0};
       if (const auto due = outputsAsker_->Due()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
         const int until = static_cast<int>(std::max<decltype(left)>(left, 0));
         timeout = timeout < 0 ? until : std::min(timeout, until);
       }
     }
-    ::poll(wait, 4, timeout);
+    ::poll(wait, 5, timeout);  // entries of fd -1 are passed over
     if (wait[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
     if (compositor_) compositor_->Dispatch(wait[1].revents, timers_.Next());
+    if (cursorCapture_) cursorCapture_->Dispatch(wait[3].revents, timers_.Next());
     // The compositor's outputs, answered late or asked again: the windows
     // follow their scale.
-    if (outputsAsker_ && outputsAsker_->Tick(wait[3].revents != 0, TimerSchedule::Clock::now())) {
+    if (outputsAsker_ && outputsAsker_->Tick(wait[4].revents != 0, TimerSchedule::Clock::now())) {
       outputs_ = outputsAsker_->Outputs();
       scaleToFollow_ = true;
     }

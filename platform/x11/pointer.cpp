@@ -28,6 +28,7 @@ void X11System::OpenPointerSources() {
   // XWayland sees the pointer only over X11 windows; a helper of the
   // compositor may tell where it is elsewhere.
   if (XWayland()) compositor_ = ConnectBridge();
+  if (XWayland()) cursorCapture_ = compositor::CursorCapture::Connect();
   if (compositor_) endSignals_ = posix::EndSignals::Catch();
   pointerLine_ = PointerLine::Open(XDisplayString(display_));
 }
@@ -55,6 +56,8 @@ POINT X11System::PointerPosition() {
   // window manager have the window's map to see to.
   if (!pointerSourcesOpened_) OpenPointerSources();
   if (compositor_ && compositor_->Lost()) LookForBusAgain();
+  // Not offered, or the compositor went: X11 tells on its own.
+  if (cursorCapture_ && cursorCapture_->Lost()) cursorCapture_.reset();
   const RECT origin = Primary();
   std::optional<POINT> x11;
   if (pointerLine_) {
@@ -72,17 +75,23 @@ POINT X11System::PointerPosition() {
                   &mask);
     x11 = asked;
   }
-  std::optional<compositor::PointerChoice::HelperLook> helper;
-  if (compositor_) {
-    if (const std::optional<compositor::PointerSource::Told> told = compositor_->Position()) {
-      const std::optional<RECT> global =
-          outputs_ ? std::optional<RECT>(compositor::GlobalArea(*outputs_)) : std::nullopt;
-      if (const std::optional<POINT> root =
-              compositor::RootFromPush(told->push, RootSize(), global)) {
-        helper = compositor::PointerChoice::HelperLook{*root, told->fresh};
-      }
-    }
-  }
+  // Where a source tells the pointer, on X11's root: GNOME's and KWin's
+  // helpers in the compositor's space (the outputs' area), cursor capture in
+  // the space its own pushes carry.
+  const auto told = [this](compositor::PointerSource* source, const std::optional<RECT>& global)
+      -> std::optional<compositor::PointerChoice::HelperLook> {
+    if (source == nullptr) return std::nullopt;
+    const std::optional<compositor::PointerSource::Told> push = source->Position();
+    if (!push) return std::nullopt;
+    const std::optional<POINT> root = compositor::RootFromPush(push->push, RootSize(), global);
+    if (!root) return std::nullopt;
+    return compositor::PointerChoice::HelperLook{*root, push->fresh};
+  };
+  // GNOME's and KWin's helpers first, where one tells.
+  std::optional<compositor::PointerChoice::HelperLook> helper =
+      told(compositor_.get(),
+           outputs_ ? std::optional<RECT>(compositor::GlobalArea(*outputs_)) : std::nullopt);
+  if (!helper) helper = told(cursorCapture_.get(), std::nullopt);
   const POINT root = pointerChoice_.Choose(x11, helper).value_or(*x11);
   return {root.x - origin.left, root.y - origin.top};
 }

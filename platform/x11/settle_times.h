@@ -18,5 +18,8 @@ constexpr auto kBusLookInterval = std::chrono::seconds(2);
 // take the window over once it has come (frame it, set its state), or to
 // move windows once the monitors changed.
 constexpr auto kManagerSettles = std::chrono::seconds(2);
+// A window not shown this long after it first asked: something keeps it
+// hidden, and the user is told rather than left with nothing on the screen.
+constexpr auto kShownWithin = std::chrono::seconds(5);
 
 }  // namespace platform::x11

@@ -30,12 +30,6 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
   const RECT origin = Primary();
   const int width = std::max(design.width, 1);
   const int height = std::max(design.height, 1);
-  if (nursery_ == 0) {
-    XSetWindowAttributes unmanaged{};
-    unmanaged.override_redirect = True;
-    nursery_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, nullptr,
-                             CWOverrideRedirect, &unmanaged);
-  }
   if (!visual_) visual_ = ChooseWindowVisual(display_, screen_, survey_.Facts().compositingManager);
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
@@ -48,11 +42,25 @@ Hwnd X11System::CreateFormWindow(const WindowDesign& design) {
     attributes.border_pixel = 0;
     mask |= CWColormap | CWBorderPixel;
   }
+  if (survey_.Facts().windowManager == kWlrootsManager) {
+    // wlroots' compositors (sway, labwc) centre a window they manage or let
+    // a later one cover it, and sway centres it again at each move the
+    // program asks. A window they do not manage stands where it asks, above
+    // every window, on every workspace, and takes no focus (a utility).
+    attributes.override_redirect = True;
+    mask |= CWOverrideRedirect;
+  }
   const POINT root{design.x + origin.left, design.y + origin.top};
-  const Window id = XCreateWindow(display_, nursery_, root.x, root.y, static_cast<unsigned>(width),
+  // Made on the root: XWayland's window managers (wlroots') learn of a window
+  // only from its creation there, never from a reparenting.
+  const Window id = XCreateWindow(display_, root_, root.x, root.y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), 0, visual_->depth, InputOutput,
                                   visual_->visual, mask, &attributes);
   if (id == 0) Fail(Failure::Kind::Unreachable, "cannot create a window");
+  // Shaped (to nothing, until its own outline comes) in the same batch of
+  // requests as its creation: some compositing managers (marco) decide on a
+  // shadow when they first see a window, and never look at its shape again.
+  if (survey_.Facts().shape) x11::SetWindowShape(display_, id, false, {});
 
   FormWindow& window = windows_[id];
   window.id = id;
@@ -185,12 +193,13 @@ void X11System::ShowFormWindow(Hwnd window) {
 
 void X11System::AskToMap(FormWindow& window) {
   if (window.mapAsked) return;
-  if (!window.adopted) {
-    window.adopted = true;
-    XReparentWindow(display_, window.id, root_, window.askedRoot.x, window.askedRoot.y);
+  // Never given an outline: whole, not the nothing it was made with.
+  if (!window.shapeSet && survey_.Facts().shape) {
+    x11::ClearWindowShape(display_, window.id, survey_.Facts().inputShape);
   }
   window.mapAsked = true;
   window.mapAskedAt = TimerSchedule::Clock::now();
+  window.firstMapAskedAt = window.mapAskedAt;
   XMapRaised(display_, window.id);
   XFlush(display_);
 }
@@ -198,6 +207,7 @@ void X11System::AskToMap(FormWindow& window) {
 void X11System::Mapped(FormWindow& window) {
   if (window.mapped) return;
   window.mapped = true;
+  window.everMapped = true;
   if (window.placedOnce) return;
   window.placedOnce = true;
   // Window managers place a new window by their own rules: some off by the
@@ -317,7 +327,8 @@ void X11System::MakeTopmost(Hwnd window, bool /*activate*/) {
 }
 
 void X11System::SetWindowShape(Hwnd window, const Region* shape) {
-  const FormWindow& form = Get(window);
+  FormWindow& form = Get(window);
+  form.shapeSet = true;
   const ServerFacts& facts = survey_.Facts();
   if (shape == nullptr) {
     form.image->Whole();

@@ -52,6 +52,10 @@ Atoms InternAtoms(Display* display);
 enum class FocusRefusal { HintOnly, DeclinedTakeFocus };
 FocusRefusal FocusRefusalFor(const std::string& windowManager);
 
+// The name wlroots' X11 window manager gives itself (_NET_WM_NAME), in sway,
+// labwc and the other compositors built on wlroots.
+inline constexpr const char* kWlrootsManager = "wlroots wm";
+
 // Everything set once, before the window is first mapped. `root` is where
 // the window's top-left corner stands, root window pixels.
 void DescribeWindow(Display* display, Window window, const Atoms& atoms, const WindowDesign& design,

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/compositor/cursor_capture/cursor_capture.h"
 #include "platform/compositor/outputs.h"
 #include "platform/compositor/pointer_choice.h"
 #include "platform/compositor/pointer_source.h"
@@ -86,7 +87,7 @@ class X11System final : public WindowSystem {
     // from the primary monitor, which may change in between.
     POINT askedRoot;
     bool showAsked = false;  // Show came; it maps with its first picture
-    bool adopted = false;    // taken from the nursery into the root
+    bool shapeSet = false;   // given its outline (or made whole) by the program
     bool mapAsked = false;   // XMapRaised was sent
     bool mapped = false;     // a MapNotify came: it is on the screen
     bool managed = false;    // a window manager manages it (it set WM_STATE)
@@ -115,6 +116,9 @@ class X11System final : public WindowSystem {
     std::optional<POINT> keptAt;
     TimerSchedule::Clock::time_point keptUntil;
     TimerSchedule::Clock::time_point mapAskedAt;
+    TimerSchedule::Clock::time_point firstMapAskedAt;
+    bool everMapped = false;
+    bool toldUnmapped = false;  // said once that nothing showed it
     std::unique_ptr<WindowImage> image;
     // The scale the form runtime was last told for it (Scale).
     DeviceScale scale;
@@ -186,10 +190,6 @@ class X11System final : public WindowSystem {
   // A drag ended, or the monitors changed: a window may stand on a monitor
   // of another scale now.
   bool scaleToFollow_ = false;
-  // An unmapped window of our own: windows are made inside it and join the
-  // root only when complete, shape and all, so that no window manager or
-  // compositing manager ever sees them otherwise (some decide on a shadow at once).
-  Window nursery_ = 0;
   TimerSchedule::Clock::time_point lastRaise_;
   // RandR's events are asked for once the window is on its way (before, the
   // monitors come from survey_); then the first event's number, -1 without.
@@ -214,6 +214,9 @@ class X11System final : public WindowSystem {
   bool quit_ = false;
   // Under XWayland, while the loop runs: the pointer as the compositor sees it.
   std::unique_ptr<compositor::PointerSource> compositor_;
+  // Under a compositor that offers cursor capture (wlroots'): the pointer
+  // told by the compositor itself.
+  std::unique_ptr<compositor::PointerSource> cursorCapture_;
   // While the loop runs: the pointer asked on a connection of its own.
   std::unique_ptr<PointerLine> pointerLine_;
   bool pointerSourcesOpened_ = false;  // the two above, once only

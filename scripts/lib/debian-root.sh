@@ -2,8 +2,8 @@
 # root made with debootstrap), so that nothing of this machine's own system
 # reaches what they build or check there:
 #   as_root COMMAND...                  COMMAND as root: itself when root, else through sudo
-#   make_debian_root SUITE DIR          a minimal SUITE (bookworm, trixie) in DIR, from
-#                                       the Debian mirror the host's apt uses
+#   make_debian_root SUITE DIR          a minimal SUITE (bookworm, trixie, forky: testing)
+#                                       in DIR, from the Debian mirror the host's apt uses
 #   in_root [--private-network] [--bind DIR] ROOT COMMAND...
 #                                       COMMAND run as root in ROOT (as_root)
 #   remove_debian_root DIR              removes DIR, unless something is mounted in it
@@ -23,13 +23,24 @@ debian_mirror() {
 }
 
 make_debian_root() {
-  local suite=$1 dir=$2
+  local suite=$1 dir=$2 script=()
   remove_debian_root "$dir.new" || return 1
   as_root mkdir -p "$(dirname "$dir")"
+  # A debootstrap older than the suite has no script named for it: the
+  # suite still in the making is made as sid is.
+  if [ ! -e "/usr/share/debootstrap/scripts/$suite" ]; then
+    script=(/usr/share/debootstrap/scripts/sid)
+  fi
   if ! as_root debootstrap --variant=minbase "$suite" "$dir.new" "$(debian_mirror)" \
-    >"$dir.log" 2>&1; then
+    "${script[@]}" >"$dir.log" 2>&1; then
     tail -n 20 "$dir.log" >&2
     return 1
+  fi
+  if [ ${#script[@]} -ne 0 ]; then
+    # A mirror's copy of testing can be older than its Release file's
+    # Valid-Until, which apt would then refuse.
+    echo 'Acquire::Check-Valid-Until "false";' |
+      as_root tee "$dir.new/etc/apt/apt.conf.d/50tobbelin-valid-until" >/dev/null
   fi
   as_root cp /etc/resolv.conf "$dir.new/etc/resolv.conf"
   as_root mv "$dir.new" "$dir" # only a finished system is used

@@ -655,6 +655,163 @@ def check_commits(root, docs, faults):
                                "repository does not have" % m.group(1))
 
 
+# ---------------------------------------------------------------- meanings read from the tree
+
+
+def setup_purposes(root):
+    """What each purpose of scripts/setup-debian.sh installs: purpose to the
+    set of Debian packages."""
+    if not exists(root, "scripts/setup-debian.sh"):
+        return {}
+    text = read(root, "scripts/setup-debian.sh")
+    code = "\n".join(re.sub(r"(^|\s)#.*$", "", line) for line in text.split("\n"))
+    arrays = {name: body.split()
+              for name, body in re.findall(r"^(\w+_packages)=\((.*?)\)", code, re.S | re.M)}
+    case = re.search(r'case "\$purpose" in(.*?)esac', code, re.S)
+    purposes = {}
+    for purpose, body in re.findall(r"^\s*(\w+)\)(.*?);;", case.group(1) if case else "",
+                                    re.S | re.M):
+        purposes[purpose] = {p for a in re.findall(r"\$\{(\w+)\[@\]\}", body)
+                             for p in arrays.get(a, [])}
+    return purposes
+
+
+# How a document may call what the build installs, a word for each package of
+# the `run` purpose: a sentence saying what that purpose installs names each.
+PACKAGE_WORDS = {
+    "cmake": "CMake", "ninja-build": "Ninja", "g++": "g++", "pkg-config": "pkg-config",
+    "libx11-dev": "X11", "libx11-xcb-dev": "X11", "libxcb1-dev": "X11", "libxext-dev": "X11",
+    "libxrandr-dev": "X11", "libsystemd-dev": "sd-bus", "libwayland-dev": "Wayland",
+    "wayland-protocols": "Wayland",
+}
+PACKAGE = re.compile(r"[a-z0-9][a-z0-9.+]*(?:-[a-z0-9.+]+)+(?::\w+)?")
+
+
+def check_packages(root, docs, faults):
+    """Packages a document says a purpose of scripts/setup-debian.sh installs
+    are the ones it installs; a sentence on what `scripts/run.sh` (the `run`
+    purpose) installs names every kind of package it does."""
+    purposes = setup_purposes(root)
+    if not purposes:
+        return
+    every = set().union(*purposes.values())
+    for package in sorted(purposes.get("run", set()) - set(PACKAGE_WORDS)):
+        faults.add("scripts/setup-debian.sh", 1, "packages", "installs %s for building, "
+                   "which the documents' check has no word for (PACKAGE_WORDS)" % package)
+    names = "|".join(sorted(purposes))
+    for rel in docs:
+        for start, text in Doc(root, rel).paragraphs:
+            for sentence in sentences(text):
+                said = None
+                for m in re.finditer(r"`(?:scripts/setup-debian\.sh (%s)|(%s))`|`scripts/"
+                                     r"setup-debian\.sh`|(`scripts/run\.sh`)|(Debian's) `([^`]+)`"
+                                     % (names, names), sentence):
+                    if m.group(1) or m.group(2):
+                        said = m.group(1) or m.group(2)
+                    elif m.group(3):
+                        said = "run"
+                    elif m.group(4):
+                        package = m.group(5)
+                        wanted = purposes.get(said, every) if said else every
+                        if PACKAGE.fullmatch(package) and package not in wanted:
+                            faults.add(rel, start, "packages", "says %s installs %s; it "
+                                       "does not" % ("the purpose " + said if said else
+                                                     "scripts/setup-debian.sh", package))
+                    elif "setup-debian" in m.group(0):
+                        said = said or "test"
+                if said == "run" and re.search(r"\binstalls only\b", sentence):
+                    for package in sorted(purposes["run"]):
+                        word = PACKAGE_WORDS.get(package)
+                        if word and word not in sentence:
+                            faults.add(rel, start, "packages", "says what the build installs "
+                                       "and leaves out %s (%s)" % (word, package))
+
+
+# The libraries a link of the program names, as a document names them.
+LIBRARY_NAMES = {
+    "X11::X11": "libX11", "X11::X11_xcb": "libX11-xcb", "X11::Xrandr": "libXrandr",
+    "X11::Xext": "libXext", "X11::xcb": "libxcb", "WAYLAND_CLIENT": "libwayland-client",
+}
+
+
+def linked_libraries(root):
+    """The shared libraries the Linux program links, read from platform/'s
+    CMakeLists.txt files (the Windows backend's left out)."""
+    found = set()
+    for dirpath, _, files in os.walk(os.path.join(root, "platform")):
+        if "win32" in os.path.relpath(dirpath, root).split(os.sep) or "CMakeLists.txt" not in files:
+            continue
+        text = open(os.path.join(dirpath, "CMakeLists.txt"), encoding="utf-8").read()
+        for body in re.findall(r"target_link_libraries\(([^)]*)\)", text):
+            for item in body.split():
+                key = item.replace("PkgConfig::", "")
+                if key in LIBRARY_NAMES:
+                    found.add(LIBRARY_NAMES[key])
+    return found
+
+
+def check_libraries(root, docs, faults):
+    """A sentence that says which libraries the program needs names all it links."""
+    linked = linked_libraries(root)
+    if not linked:
+        return
+    for rel in docs:
+        for start, text in Doc(root, rel).paragraphs:
+            for sentence in sentences(text):
+                if not re.search(r"\b(?:needs|links)\b", sentence):
+                    continue
+                named = set(re.findall(r"\blib(?:X11(?:-xcb)?|X\w+|xcb|wayland-client)\b", sentence))
+                if "libX11" in named and named != linked:
+                    faults.add(rel, start, "libraries", "says the program needs %s; it links %s"
+                               % (", ".join(sorted(named)), ", ".join(sorted(linked))))
+
+
+def extension_versions(root):
+    """Each GNOME Shell extension's UUID and the Shell versions its metadata lists."""
+    found = {}
+    for dirpath, _, files in os.walk(os.path.join(root, "platform")):
+        if "metadata.json" in files:
+            meta = json.loads(open(os.path.join(dirpath, "metadata.json"), encoding="utf-8").read())
+            found[meta["uuid"]] = {int(v) for v in meta.get("shell-version", [])}
+    return found
+
+
+def check_extension_versions(root, docs, faults):
+    """What a document says of the GNOME versions an extension runs on agrees
+    with its metadata: the versions, or a range from its first to its last;
+    never "and later", which no list of versions promises."""
+    known = extension_versions(root)
+    if not known:
+        return
+    uuids = "|".join(re.escape(u) for u in sorted(known, key=len, reverse=True))
+    texts = [(rel, start, text) for rel in docs for start, text in Doc(root, rel).paragraphs]
+    texts += [(rel, 1, read(root, rel).replace("\\-", "-")) for rel in manual_pages(root)]
+    for rel, start, text in texts:
+        for sentence in sentences(text):
+            found = list(re.finditer(uuids, sentence))
+            for i, m in enumerate(found):
+                end = found[i + 1].start() if i + 1 < len(found) else len(sentence)
+                said = re.split(r"[;:]", sentence[m.end():end])[0]
+                numbers = {int(n) for n in re.findall(r"\b([4-9]\d)\b", said)}
+                if not numbers:
+                    continue
+                listed = known[m.group(0)]
+                line = start + text[:text.find(m.group(0))].count("\n") if rel.endswith(".in") else start
+                span = re.search(r"\b(\d\d) (?:to|-) (\d\d)\b", said)
+                if re.search(r"\band (?:later|newer)\b|\bor (?:later|newer)\b", said):
+                    faults.add(rel, line, "versions", "says %s runs on GNOME %d and later; its "
+                               "metadata lists %s" % (m.group(0), min(numbers),
+                                                       ", ".join(map(str, sorted(listed)))))
+                elif span and (int(span.group(1)), int(span.group(2))) != (min(listed), max(listed)):
+                    faults.add(rel, line, "versions", "says %s runs on GNOME %s to %s; its "
+                               "metadata lists %d to %d" % (m.group(0), span.group(1),
+                                                             span.group(2), min(listed), max(listed)))
+                elif not span and numbers != listed:
+                    faults.add(rel, line, "versions", "says %s runs on GNOME %s; its metadata "
+                               "lists %s" % (m.group(0), ", ".join(map(str, sorted(numbers))),
+                                            ", ".join(map(str, sorted(listed)))))
+
+
 def check(root):
     faults = Faults()
     docs = documents(root)
@@ -670,6 +827,9 @@ def check(root):
     check_layers(root, faults)
     check_exit_status(root, faults)
     check_commits(root, docs, faults)
+    check_packages(root, docs, faults)
+    check_libraries(root, docs, faults)
+    check_extension_versions(root, docs, faults)
     return faults.found
 
 

@@ -65,12 +65,19 @@ gsettings set org.gnome.shell enabled-extensions \"[$enable]\""
 [ -z "$features" ] || settings="$settings
 gsettings set org.gnome.mutter experimental-features \"$features\""
 
+# GNOME Shell 50 and later take screenshots only for the callers they know,
+# unless run in unsafe mode.
+unsafe=""
+[ "$(gnome-shell --version | awk '{ print int($3) }')" -lt 50 ] || unsafe=--unsafe-mode
+
 # Inside the session bus: settings before the shell reads them, then the shell.
 cat > "$folder/session.sh" <<EOS
 #!/usr/bin/env bash
 set -e
 $settings
 gsettings set org.gnome.desktop.interface enable-animations false
+# The pointer starts at (0, 0): a first move there would open the overview.
+gsettings set org.gnome.desktop.interface enable-hot-corners false
 # GNOME 48 run as root greets with a banner at the top ("Logged in as a
 # privileged user") over whatever lies there.
 gsettings set org.gnome.desktop.notifications show-banners false
@@ -78,7 +85,7 @@ echo "\$DBUS_SESSION_BUS_ADDRESS" > "$folder/bus"
 # The tests' own notification server, before the Shell can take the name.
 python3 "$(dirname "$0")/notifications.py" "$folder" &
 for _ in \$(seq 250); do [ -s "$folder/notifications.pid" ] && break; sleep 0.02; done
-exec gnome-shell --headless --wayland ${monitors[*]}
+exec gnome-shell --headless --wayland ${monitors[*]} $unsafe
 EOS
 chmod +x "$folder/session.sh"
 : > "$folder/shell.log"

@@ -4,7 +4,8 @@
 // KWin 6 with X11 programs scaling themselves (Plasma 6's default) and
 // scaled by the system, with and without an Xft.dpi set by hand; KWin 5.27;
 // a 200 % monitor beside a 100 % one. Each row is one session (GNOME 43 and
-// KWin 5.27 on Debian 12, GNOME 48 and KWin 6.3 on Debian 13), in which the
+// KWin 5.27 on Debian 12, GNOME 48 and KWin 6.3 on Debian 13; on Debian
+// testing KWin 6.7 as 6.3, GNOME 50 as 48 where it scales alike), in which the
 // program starts once or more; each start is checked for the head's size on
 // the screen and its pupils with the pointer over a native window far left,
 // over the desktop below right and between the eyes (over the head, where
@@ -51,7 +52,7 @@ struct Start {
 };
 
 struct ScaleRow {
-  const char* name;
+  std::string name;  // begins with the compositor and its version
   Compositor compositor;
   int version;  // the compositor's major version: 43 or 48, 5 or 6
   std::vector<Monitor> monitors;
@@ -60,6 +61,10 @@ struct ScaleRow {
   bool x11ScaledBySystem = false;
   platform::SIZE root;  // X11's screen, as these sessions have it
   std::vector<Start> starts;
+  // A newer major version it holds for too: GNOME 50 with XWayland's native
+  // scaling. (GNOME 50's physical layout and framebuffer scaling differ from
+  // 48's: the native window elsewhere, X11's screen at the device's size.)
+  int newest = 0;
 };
 
 void PrintTo(const ScaleRow& row, std::ostream* out) {
@@ -123,7 +128,16 @@ std::vector<ScaleRow> Rows() {
        false,
        {960, 540},
        {{}}},
-      {"gnome48_200_native", Compositor::Gnome, 48, {k200}, true, true, false, {1920, 1080}, {{}}},
+      {"gnome48_200_native",
+       Compositor::Gnome,
+       48,
+       {k200},
+       true,
+       true,
+       false,
+       {1920, 1080},
+       {{}},
+       50},
       {"gnome48_150_native",
        Compositor::Gnome,
        48,
@@ -132,7 +146,8 @@ std::vector<ScaleRow> Rows() {
        true,
        false,
        {2560, 1440},
-       {{}}},
+       {{}},
+       50},
       // GNOME's physical layout: the head is 544 pixels wide on the 200 %
       // monitor, 272 on the 100 % one, dragged there and started there again.
       {"gnome48_200_beside_100_physical",
@@ -186,8 +201,13 @@ std::vector<ScaleRow> Rows() {
 // The rows of the compositors installed here.
 std::vector<ScaleRow> InstalledRows() {
   std::vector<ScaleRow> rows;
-  for (const ScaleRow& row : Rows()) {
-    if (InstalledVersion(row.compositor) == row.version) rows.push_back(row);
+  for (ScaleRow row : Rows()) {
+    const int installed = InstalledVersion(row.compositor);
+    if (installed == 0 || (installed != row.version && installed != row.newest)) continue;
+    // Named after the version it runs under.
+    const std::string version = std::to_string(row.version);
+    row.name.replace(row.name.find(version), version.size(), std::to_string(installed));
+    rows.push_back(row);
   }
   return rows;
 }

@@ -652,7 +652,10 @@ std::string Session::Get(const std::string& name) const {
 }
 
 void Session::LeaveGnomeOverview() {
-  // The shell starts in the overview, where windows are only thumbnails.
+  // The shell opens its overview, where windows are only thumbnails, as it
+  // starts: GNOME 43 and 48 at once, GNOME 50 a moment later (till then it
+  // reads closed, and closing it does nothing). So: once it has opened,
+  // closed, and seen to stay closed.
   const auto overview = [&] {
     sd_bus_message* reply = nullptr;
     int active = 1;
@@ -663,13 +666,14 @@ void Session::LeaveGnomeOverview() {
     sd_bus_message_unref(reply);
     return read && active != 0;
   };
+  if (!WaitUntil(overview, 20s)) throw std::runtime_error("GNOME Shell opens no overview");
   for (int attempt = 0; attempt < 20; ++attempt) {
     if (overview()) {
       MustCall(bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
                "Set", "ssv", "org.gnome.Shell", "OverviewActive", "b", 0);
     }
     std::this_thread::sleep_for(100ms);
-    if (!overview()) return;
+    if (!overview() && !WaitUntil(overview, 500ms)) return;
   }
   throw std::runtime_error("GNOME Shell stays in its overview");
 }

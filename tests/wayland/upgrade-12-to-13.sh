@@ -4,16 +4,17 @@
 # session on this Debian 12 machine, where the program offers its one step
 # and the user takes it; the home that session leaves (the user's settings,
 # with the extension's two forms turned on) and the same installed files
-# then serve a GNOME 48 session in the Debian 13 system of scripts/debian13.sh,
-# where the eyes must follow over a native window with no further step.
+# then serve a GNOME 48 session in the Debian 13 system of
+# `scripts/debian-system.sh 13`, where the eyes must follow over a native
+# window with no further step.
 # What it does not do: install or upgrade a package with apt, or carry
 # anything but the user's home from one system to the other.
 #   tests/wayland/upgrade-12-to-13.sh   (as root, once build/dev and
-#   scripts/debian13.sh's system and build/debian13 are there)
+#   scripts/debian-system.sh 13's system and build/debian13 are there)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=${TOBBELIN_DEBIAN13:-/var/tmp/tobbelin-debian13}/root
-[ -d "$root" ] && [ -d build/debian13 ] || { echo "run scripts/debian13.sh first" >&2; exit 1; }
+[ -d "$root" ] && [ -d build/debian13 ] || { echo "run scripts/debian-system.sh 13 first" >&2; exit 1; }
 carried=build/upgrade-12-to-13
 rm -rf "$carried"
 mkdir -p "$carried"
@@ -25,7 +26,7 @@ TOBBELIN_UPGRADE=$PWD/$carried build/dev/tests/wayland/gnome_upgrade_tests \
   --gtest_filter='GnomeUpgradeTest.First*'
 
 echo "== GNOME in Debian 13: the same files, the home carried over"
-# As scripts/debian13.sh runs its tests: in the system, in namespaces of
+# As scripts/debian-system.sh runs its tests: in the system, in namespaces of
 # its own, the checkout at /src.
 unshare --mount --net --fork -- /bin/bash -euc '
   root=$1 src=$2

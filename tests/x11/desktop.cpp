@@ -11,10 +11,13 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <iomanip>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/x11/click_tracker.h"
 #include "platform/x11/pixel_format.h"
 #include "tests/fixture/screen_colours.h"
 #include "tests/support/folders.h"
@@ -27,6 +30,12 @@ namespace {
 // failed request reads as nothing, not as the end of the test.
 int IgnoreError(Display* /*display*/, XErrorEvent* /*error*/) {
   return 0;
+}
+
+std::string Hex(unsigned long value, int digits) {
+  std::ostringstream text;
+  text << std::hex << std::setw(digits) << std::setfill('0') << value;
+  return text.str();
 }
 
 platform::x11::PixelFormat FormatOf(Display* display) {
@@ -107,9 +116,12 @@ void Desktop::WaitUntilPainted() {
   };
   XMapRaised(x_->display, probe);
   XSync(x_->display, False);
-  // A compositor that does not blend such a window (marco) shows it plain.
-  bool painted = composited && WaitUntil(blended, 3s);
-  if (!painted) painted = WaitUntil(plain, 20s);
+  // A compositor that does not blend such a window (marco) shows it plain;
+  // one that does may show it plain for a moment before it blends it. One
+  // still starting on a busy machine shows nothing of it for seconds (mutter
+  // under load, more than 3 s): the whole while is given to either.
+  bool painted = WaitUntil([&] { return (composited && blended()) || plain(); }, 20s);
+  if (painted && composited && !WaitUntil(blended, 3s)) painted = plain();
   XDestroyWindow(x_->display, probe);
   XSync(x_->display, False);
   const bool gone = WaitUntil(
@@ -121,8 +133,39 @@ void Desktop::WaitUntilPainted() {
       },
       20s);
   if (!painted || !gone) {
-    throw std::runtime_error(NameOf(manager_) + " shows nothing on the screen");
+    std::string seen;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      seen += "\n  " + std::to_string(points[i].x) + "," + std::to_string(points[i].y) + ": " +
+              Hex(PixelAt(points[i].x, points[i].y) & 0xFFFFFFU, 6) + " under " +
+              TopWindowAt(points[i].x, points[i].y);
+    }
+    throw std::runtime_error(NameOf(manager_) + " shows nothing on the screen (the probe " +
+                             (painted ? "did not go" : "did not show") + "):" + seen +
+                             ManagerLogs());
   }
+}
+
+std::string Desktop::TopWindowAt(int x, int y) const {
+  Window rootReturn = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(x_->display, x_->root, &rootReturn, &parent, &children, &count) == 0) return "?";
+  std::string found = "the root";
+  // Bottom first: the last that holds the point is on top.
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(x_->display, children[i], &a) == 0 || a.map_state != IsViewable ||
+        x < a.x || y < a.y || x >= a.x + a.width + 2 * a.border_width ||
+        y >= a.y + a.height + 2 * a.border_width) {
+      continue;
+    }
+    found = "0x" + Hex(children[i], 1) + (a.override_redirect ? " override-redirect" : "") + " " +
+            std::to_string(a.width) + "x" + std::to_string(a.height) + "+" + std::to_string(a.x) +
+            "+" + std::to_string(a.y) + " class '" + ClassOf(children[i]) + "'";
+  }
+  if (children != nullptr) XFree(children);
+  return found;
 }
 
 void Desktop::StartWindowManager() {
@@ -178,6 +221,7 @@ void Desktop::StartPrograms(WindowManager manager, bool replace) {
         managing_.erase(old.pid());
       }
       WaitUntilManaging(name, !replace);
+      if (manager == WindowManager::I3) WaitUntilI3Answers();
     }
     if (program.composites) {
       const Atom compositing = Intern("_NET_WM_CM_S0");
@@ -293,9 +337,25 @@ void Desktop::SetCompositing(bool on) {
 }
 
 void Desktop::KillWindowManager() {
-  // As a crash ends it: at once, with everything it started.
+  // As a crash ends it: at once, with everything it started. Gone once its
+  // whole group has ended (a manager started by a bus's wrapper outlives the
+  // wrapper a moment) and the server has closed its connection, which takes
+  // its windows, the frames round others' windows among them, and the one
+  // that says it runs (awesome holds no selection to watch).
+  const auto check = Longs(x_->root, "_NET_SUPPORTING_WM_CHECK");
   for (Child& program : windowManager_) ::kill(-program.pid(), SIGKILL);
-  for (Child& program : windowManager_) program.WaitExit(10s);
+  for (Child& program : windowManager_) {
+    program.WaitExit(10s);
+    WaitUntil([&] { return !GroupRuns(program.pid()); }, 10s);
+  }
+  if (!check.empty()) {
+    WaitUntil(
+        [&] {
+          XWindowAttributes attributes{};
+          return XGetWindowAttributes(x_->display, static_cast<Window>(check[0]), &attributes) == 0;
+        },
+        10s);
+  }
   windowManager_.clear();
   managing_.clear();
   const Atom selection = Intern("WM_S0");
@@ -339,6 +399,27 @@ void Desktop::WaitUntilManaging(const std::string& name, bool announced) {
   if (!managed) throw std::runtime_error(name + " manages no window" + ManagerLogs());
 }
 
+bool Desktop::I3Obeys(const std::vector<std::string>& command) const {
+  std::vector<std::string> argv = {"/usr/bin/i3-msg"};
+  argv.insert(argv.end(), command.begin(), command.end());
+  Child i3msg(ChildOptions{argv,
+                           {"DISPLAY=" + displayName_, "PATH=/usr/bin:/bin"},
+                           folder_.string(),
+                           (folder_ / "i3-msg.log").string()});
+  return i3msg.WaitExit(5s) == 0;
+}
+
+void Desktop::WaitUntilI3Answers() {
+  // i3 takes the windows already mapped (a probe of WaitUntilManaging's)
+  // before it has finished starting; then, when it finds no wallpaper, it
+  // sets a screenshot of the screen as one, and a probe of the test's on the
+  // screen meanwhile fools that look (seen: the root kept the probe's colour
+  // after the probe went). It answers commands only once all that is done.
+  if (!WaitUntil([&] { return I3Obeys({"-t", "get_version"}); }, 20s)) {
+    throw std::runtime_error("i3 does not answer commands" + ManagerLogs());
+  }
+}
+
 void Desktop::PaintBackground() {
   // A pixmap named in _XROOTPMAP_ID: what compositors paint as the desktop.
   // Made by a connection of its own that leaves it behind when it closes, as
@@ -378,6 +459,12 @@ void Desktop::TearDown() {
   // The last one started goes first (a compositor before its manager).
   while (!windowManager_.empty()) windowManager_.pop_back();
   server_.reset();
+  // Nothing the desktop's programs started outlives it: a bus one of them
+  // launched for itself, say, which leaves their process group. i3 starts
+  // its bar in a session of its own, on purpose; the bar ends with i3, and
+  // its status line at its next write, some seconds later: ended here.
+  ExpectNothingLeftBehind(folder_, NameOf(manager_) + "'s desktop",
+                          {"i3bar", "i3status", "/bin/sh -c i3status"});
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
@@ -486,8 +573,15 @@ void Desktop::Click(int button) {
   pointer_->Click(button);
 }
 
-void Desktop::DoubleClick() {
-  pointer_->DoubleClick();
+unsigned long Desktop::DoubleClick() {
+  const unsigned long apart = pointer_->DoubleClick();
+  // The program pairs presses by the server's clock, as it should: two that
+  // came farther apart than it allows were no double-click.
+  if (apart > platform::x11::ClickTracker::kMaxIntervalMs) {
+    throw std::runtime_error("the two presses came " + std::to_string(apart) +
+                             " ms apart by the server's clock: no double-click");
+  }
+  return apart;
 }
 
 void Desktop::Drag(int x, int y, int dx, int dy, int steps) {
@@ -855,12 +949,7 @@ bool Desktop::SwitchToWorkspace(int index) {
     // an i3 that has just replaced another manager may not take commands yet.
     const bool obeyed = WaitUntil(
         [&] {
-          Child command(
-              ChildOptions{{"/usr/bin/i3-msg", "workspace", "number", std::to_string(index + 1)},
-                           {"DISPLAY=" + displayName_, "PATH=/usr/bin:/bin"},
-                           folder_.string(),
-                           (folder_ / "i3-msg.log").string()});
-          return command.WaitExit(5s) == 0;
+          return I3Obeys({"workspace", "number", std::to_string(index + 1)});
         },
         10s);
     if (!obeyed) return false;

@@ -83,8 +83,12 @@ class Desktop {
   void Release(int button);
   // Press, hold 50 ms, release.
   void Click(int button);
-  // Two left presses of 40 ms, 80 ms apart, as a quick hand makes them.
-  void DoubleClick();
+  // Two left presses of 40 ms, 80 ms apart, as a quick hand makes them,
+  // spaced by the server. Raises std::runtime_error when they still came
+  // farther apart by its clock than a double-click's (a server starved of
+  // the processor): the program rightly sees two clicks then. Returns how
+  // far apart they came, in milliseconds.
+  unsigned long DoubleClick();
   // Pressed at (x, y), moved in `steps` even steps 20 ms apart, released.
   void Drag(int x, int y, int dx, int dy, int steps = 20);
   // From (x, y) by (dx, dy) in `steps` even steps 20 ms apart.
@@ -119,6 +123,9 @@ class Desktop {
   // 0xFFFFFFFF.
   platform::Image Screenshot(int x, int y, int width, int height) const;
   platform::Colour PixelAt(int x, int y) const;
+  // The topmost mapped child of the root at (x, y), described for a
+  // failure's message.
+  std::string TopWindowAt(int x, int y) const;
   // A plain window of the test's own, mapped and raised.
   WindowId OpenWindow(int x, int y, int width, int height, platform::Colour colour,
                       bool overrideRedirect);
@@ -211,6 +218,11 @@ class Desktop {
   // What the window manager's programs wrote, for a failure's message.
   std::string ManagerLogs() const;
   void WaitUntilManaging(const std::string& name, bool announced);
+  // Runs i3-msg with `command`; true when i3 carried it out.
+  bool I3Obeys(const std::vector<std::string>& command) const;
+  // Returns once i3 has finished starting. Raises std::runtime_error when it
+  // does not within 20 s.
+  void WaitUntilI3Answers();
   void PaintBackground();
   void WaitUntilPainted();
   void TearDown();

@@ -107,7 +107,9 @@ std::vector<ManagerProgram> ProgramsOf(WindowManager manager) {
     case WindowManager::I3:
       return {{{"/usr/bin/i3"}}};
     case WindowManager::Awesome:
-      return {{{"/usr/bin/awesome"}}};
+      // Without a bus it launches one for itself (X11's autolaunch), which
+      // outlives it.
+      return {withBus({"/usr/bin/awesome"}, false)};
     case WindowManager::Metacity:
       return {withBus({"/usr/bin/metacity", "--replace"}, true)};
     case WindowManager::Marco:

@@ -1,7 +1,7 @@
 // What the program says while its GNOME Shell extension does not run, and
 // when: the state from what the Shell and the folders tell, the offer for
 // each state, and once per login and state, never for a state the user
-// asked not to hear of again.
+// asked not to hear of again; a Shell newer than those it knows only once.
 #include "platform/gnome_offer/extension_offer.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,8 @@ using platform::gnome_offer::AtStart;
 using platform::gnome_offer::ExtensionFor;
 using platform::gnome_offer::ExtensionState;
 using platform::gnome_offer::FormatRemembered;
+using platform::gnome_offer::KnownShells;
+using platform::gnome_offer::KnownShellVersions;
 using platform::gnome_offer::OfferFor;
 using platform::gnome_offer::ParseRemembered;
 using platform::gnome_offer::PressStep;
@@ -40,28 +42,51 @@ TEST(ExtensionOfferTest, EachShellRunsTheFormMadeForIt) {
 }
 
 TEST(ExtensionOfferTest, TheStateFromWhatTheShellAndTheFoldersTell) {
+  const KnownShells known = KnownShellVersions();
   struct Case {
     double shellState;
     bool userExtensions;
     bool onDisk;
+    int shellMajor;
     ExtensionState want;
   };
   const Case cases[] = {
-      {1, true, true, ExtensionState::Active},
-      {8, true, true, ExtensionState::Active},  // enabling
-      {2, true, true, ExtensionState::Off},
-      {6, true, true, ExtensionState::Off},  // loaded, never enabled
-      {2, false, true, ExtensionState::ExtensionsOff},
-      {3, true, true, ExtensionState::Failed},  // error
-      {4, true, true, ExtensionState::Failed},  // out of date
-      {99, true, true, ExtensionState::Failed},
-      {0, true, true, ExtensionState::InstalledThisLogin},  // the Shell does not know it
-      {0, true, false, ExtensionState::NotInstalled},
+      {1, true, true, 48, ExtensionState::Active},
+      {8, true, true, 48, ExtensionState::Active},  // enabling
+      {2, true, true, 48, ExtensionState::Off},
+      {6, true, true, 48, ExtensionState::Off},  // loaded, never enabled
+      {2, false, true, 48, ExtensionState::ExtensionsOff},
+      {3, true, true, 48, ExtensionState::Failed},  // error
+      {3, true, true, known.newest + 1, ExtensionState::Failed},
+      // Out of date: a Shell newer than those listed, or one it should run.
+      {4, true, true, known.newest + 1, ExtensionState::NewerShell},
+      {4, true, true, known.newest, ExtensionState::Failed},
+      {4, true, true, known.oldest - 1, ExtensionState::Failed},
+      {99, true, true, 48, ExtensionState::Failed},
+      {0, true, true, 48, ExtensionState::InstalledThisLogin},  // the Shell does not know it
+      {0, true, false, 48, ExtensionState::NotInstalled},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.shellState << " " << c.userExtensions << " " << c.onDisk);
-    EXPECT_EQ(StateOf(ShellFacts{c.shellState, c.userExtensions, c.onDisk}), c.want);
+    SCOPED_TRACE(testing::Message() << c.shellState << " " << c.userExtensions << " " << c.onDisk
+                                    << " " << c.shellMajor);
+    EXPECT_EQ(StateOf(ShellFacts{c.shellState, c.userExtensions, c.onDisk, c.shellMajor}), c.want);
   }
+}
+
+TEST(ExtensionOfferTest, TheShellsNamedAreThoseTheMetadataList) {
+  // Both forms' metadata.json, as built: GNOME 43 up to today's.
+  const KnownShells known = KnownShellVersions();
+  EXPECT_EQ(known.oldest, 43);
+  EXPECT_GE(known.newest, 50);
+  const int newer = known.newest + 1;
+  const auto offer = OfferFor(ExtensionState::NewerShell, "pointer@tobbelin.invalid", "", newer);
+  const std::string knows = "GNOME 43 to " + std::to_string(known.newest);
+  for (const std::string& text : {offer.line, offer.body}) {
+    EXPECT_NE(text.find("GNOME " + std::to_string(newer) + " is newer"), std::string::npos) << text;
+    EXPECT_NE(text.find(knows), std::string::npos) << text;
+    EXPECT_NE(text.find("newer Tobbelin is needed"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(offer.actions.empty()) << "nothing to click: only a newer Tobbelin helps";
 }
 
 std::vector<std::string> Keys(ExtensionState state, const std::string& builtForms = "") {
@@ -93,7 +118,8 @@ TEST(ExtensionOfferTest, TheOneStepEachStateOffersAndAlwaysAWayToBeLeftAlone) {
             std::string::npos);
   for (const ExtensionState state :
        {ExtensionState::Off, ExtensionState::ExtensionsOff, ExtensionState::Failed,
-        ExtensionState::InstalledThisLogin, ExtensionState::NotInstalled}) {
+        ExtensionState::NewerShell, ExtensionState::InstalledThisLogin,
+        ExtensionState::NotInstalled}) {
     SCOPED_TRACE(std::string(StateName(state)));
     const auto offer = OfferFor(state, "u", "");
     EXPECT_EQ(offer.line.find('\n'), std::string::npos);  // one line on stderr
@@ -129,14 +155,17 @@ TEST(ExtensionOfferTest, WhatIsRememberedReadsBackAndUnknownLinesAreLeftAside) {
   remembered.offered = {"off", "not-installed"};
   remembered.quiet = "failed";
   remembered.wanted = true;
+  remembered.newerShell = 51;
   const Remembered back = ParseRemembered(FormatRemembered(remembered) + "later=1\nnonsense\n");
   EXPECT_EQ(back.login, remembered.login);
   EXPECT_EQ(back.offered, remembered.offered);
   EXPECT_EQ(back.quiet, remembered.quiet);
   EXPECT_TRUE(back.wanted);
+  EXPECT_EQ(back.newerShell, 51);
   const Remembered empty = ParseRemembered("");
   EXPECT_TRUE(empty.login.empty() && empty.offered.empty() && empty.quiet.empty());
   EXPECT_FALSE(empty.wanted);
+  EXPECT_EQ(empty.newerShell, 0);
 }
 
 TEST(ExtensionOfferTest, ToldOncePerLoginAndStateNeverForAStateTheUserSilenced) {
@@ -154,6 +183,18 @@ TEST(ExtensionOfferTest, ToldOncePerLoginAndStateNeverForAStateTheUserSilenced) 
   EXPECT_TRUE(ShouldNotify(r, "login3", ExtensionState::Failed));
   EXPECT_TRUE(r.quiet.empty());
   EXPECT_TRUE(ShouldNotify(r, "login4", ExtensionState::Off));
+}
+
+TEST(ExtensionOfferTest, ANewerShellIsToldOfOnceForAllLogins) {
+  Remembered r;
+  EXPECT_TRUE(ShouldNotify(r, "login1", ExtensionState::NewerShell, 51));
+  EXPECT_FALSE(ShouldNotify(r, "login1", ExtensionState::NewerShell, 51));
+  EXPECT_FALSE(ShouldNotify(r, "login2", ExtensionState::NewerShell, 51));  // logged in again
+  // The extension turned off meanwhile: that is offered, and 51 still not again.
+  EXPECT_TRUE(ShouldNotify(r, "login3", ExtensionState::Off, 51));
+  EXPECT_FALSE(ShouldNotify(r, "login4", ExtensionState::NewerShell, 51));
+  // The next GNOME is news again.
+  EXPECT_TRUE(ShouldNotify(r, "login5", ExtensionState::NewerShell, 52));
 }
 
 // A yes remembered from a login where the Shell could not act on it is

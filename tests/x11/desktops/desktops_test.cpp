@@ -341,8 +341,12 @@ TEST_P(WorkspaceTest, IsOnEveryWorkspace) {
     // window is there on the first only.
     const platform::POINT free = FreePointOf(desktop, work);
     const platform::Colour want = workspace == 0 ? kRed : empty.at(free.x, free.y);
-    EXPECT_TRUE(WaitUntil([&] { return desktop.PixelAt(free.x, free.y) == want; }))
-        << "workspace " << workspace << " does not show as such at " << Text(free);
+    platform::Colour seen = 0;
+    EXPECT_TRUE(
+        WaitUntil([&] { return (seen = desktop.PixelAt(free.x, free.y)) == want; }, kManagerActs))
+        << "workspace " << workspace << " does not show as such at " << Text(free) << ": "
+        << std::hex << seen << " for " << want << std::dec << ", under "
+        << desktop.TopWindowAt(free.x, free.y);
     EXPECT_TRUE(ShowsTheHeadAt(desktop, kTopCentre, *nose))
         << "the head is not on workspace " << workspace;
     EXPECT_TRUE(desktop.Viewable(window));
@@ -427,7 +431,9 @@ void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const 
   const WindowId later = desktop.OpenWindow(at.x - 20, at.y - 20, 400, 300, kBlue, false);
   desktop.MoveWindow(later, at.x - 20, at.y - 20);
   EXPECT_TRUE(WaitUntil([&] { return ShowsTheHeadAt(desktop, at, *nose); }, kManagerActs))
-      << "a newer window covers the head";
+      << "a newer window covers the head; on top there in the server's stacking: "
+      << desktop.TopWindowAt(nose->x, nose->y) << " (the head " << std::hex << window
+      << ", the newer window " << later << std::dec << ")";
   if (switchesWorkspaces) {
     for (const int workspace : {1, 0}) {
       EXPECT_TRUE(desktop.SwitchToWorkspace(workspace)) << "no switch to workspace " << workspace;
@@ -482,9 +488,13 @@ TEST_P(ManagerChangeTest, TheHeadStaysAsItWasAndStillWorks) {
   const platform::POINT moved{400, 260};
   ASSERT_TRUE(ComesTo(desktop, window, moved)) << "not dragged";
   desktop.MovePointer(moved.x + kLeftEye.x, moved.y + kLeftEye.y);
-  desktop.DoubleClick();
+  const unsigned long apart = desktop.DoubleClick();
   EXPECT_EQ(run.WaitExit(kEndsWithin), 0)
-      << "not ended by the double-click; output: " << companion.Output();
+      << "not ended by the double-click, its presses " << apart
+      << " ms apart by the server's clock; the head at " << Text(desktop.Position(window))
+      << ", on top at the pointer "
+      << desktop.TopWindowAt(moved.x + kLeftEye.x, moved.y + kLeftEye.y) << " (the head "
+      << std::hex << window << std::dec << "); output: " << companion.Output();
   EXPECT_EQ(companion.Settings().value_or("(no file)"),
             "[Ferrowind Tobbelin]\r\nTop=3900\r\nLeft=6000\r\n");
   EXPECT_EQ(companion.Output(), "") << "said something";
