@@ -116,57 +116,6 @@ void Synced(void* data, wl_callback* /*callback*/, std::uint32_t /*serial*/) {
 
 constexpr wl_callback_listener kSyncListener{Synced};
 
-// Waits until the compositor has answered everything asked so far, or
-// `end` has come; false then, or when the connection fails. A round trip of
-// libwayland's own would wait for as long as the compositor takes.
-bool RoundTrip(wl_display* display, Clock::time_point end) {
-  bool synced = false;
-  wl_callback* sync = wl_display_sync(display);
-  wl_callback_add_listener(sync, &kSyncListener, &synced);
-  while (!synced) {
-    if (wl_display_prepare_read(display) != 0) {
-      if (wl_display_dispatch_pending(display) < 0) break;
-      continue;
-    }
-    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-      wl_display_cancel_read(display);
-      break;
-    }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-    pollfd wait{wl_display_get_fd(display), POLLIN, 0};
-    const int ready = left > 0 ? ::poll(&wait, 1, static_cast<int>(left)) : 0;
-    if (ready <= 0) {
-      wl_display_cancel_read(display);
-      if (ready < 0 && errno == EINTR) continue;
-      break;
-    }
-    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) break;
-  }
-  wl_callback_destroy(sync);
-  return synced;
-}
-
-std::optional<std::vector<CompositorOutput>> Ask(wl_display* display, Clock::time_point end) {
-  Question question;
-  question.registry = wl_display_get_registry(display);
-  wl_registry_add_listener(question.registry, &kRegistryListener, &question);
-  if (!RoundTrip(display, end) || question.manager == nullptr || question.outputs.empty()) {
-    return std::nullopt;
-  }
-  for (const auto& o : question.outputs) {
-    o->area = zxdg_output_manager_v1_get_xdg_output(question.manager, o->output);
-    zxdg_output_v1_add_listener(o->area, &kAreaListener, o.get());
-  }
-  // Each output tells its mode, scale and area as soon as it is bound.
-  if (!RoundTrip(display, end)) return std::nullopt;
-  std::vector<CompositorOutput> outputs;
-  for (const auto& o : question.outputs) {
-    if (!o->modeKnown || !o->areaKnown) return std::nullopt;
-    outputs.push_back(o->facts);
-  }
-  return outputs;
-}
-
 // A socket connected to the compositor WAYLAND_DISPLAY names (a path, or
 // a name in XDG_RUNTIME_DIR); -1 when there is none.
 int ConnectByName() {
@@ -193,23 +142,173 @@ int ConnectByName() {
 
 }  // namespace
 
-std::optional<std::vector<CompositorOutput>> AskCompositorOutputs(
-    std::chrono::milliseconds deadline) {
-  const auto end = Clock::now() + deadline;
+// The question in two rounds: the globals, then each output's area; each
+// round ends with a sync, and the answer is in when the second one's comes.
+struct OutputsQuestion::Connection {
+  wl_display* display = nullptr;
+  // Its proxies go before the display.
+  std::unique_ptr<Question> question = std::make_unique<Question>();
+  wl_callback* sync = nullptr;
+  bool synced = false;
+  bool areasAsked = false;
+  std::vector<CompositorOutput> outputs;
+
+  ~Connection() {
+    if (sync != nullptr) wl_callback_destroy(sync);
+    question.reset();
+    if (display != nullptr) wl_display_disconnect(display);
+  }
+
+  void Sync() {
+    if (sync != nullptr) wl_callback_destroy(sync);
+    synced = false;
+    sync = wl_display_sync(display);
+    wl_callback_add_listener(sync, &kSyncListener, &synced);
+  }
+};
+
+OutputsQuestion::OutputsQuestion(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)) {}
+
+OutputsQuestion::~OutputsQuestion() = default;
+
+std::unique_ptr<OutputsQuestion> OutputsQuestion::Ask() {
   // A connection of its own, by the display's name: never WAYLAND_SOCKET,
   // a socket handed to the process that is not the program's to use up,
   // close or take from the environment, as wl_display_connect would even
   // when given the name.
   const int fd = ConnectByName();
-  if (fd < 0) return std::nullopt;
-  wl_display* display = wl_display_connect_to_fd(fd);
-  if (display == nullptr) {
+  if (fd < 0) return nullptr;
+  auto c = std::make_unique<Connection>();
+  c->display = wl_display_connect_to_fd(fd);
+  if (c->display == nullptr) {
     ::close(fd);
-    return std::nullopt;
+    return nullptr;
   }
-  std::optional<std::vector<CompositorOutput>> outputs = Ask(display, end);
-  wl_display_disconnect(display);
-  return outputs;
+  c->question->registry = wl_display_get_registry(c->display);
+  wl_registry_add_listener(c->question->registry, &kRegistryListener, c->question.get());
+  c->Sync();
+  // A fresh socket takes these few bytes at once.
+  if (wl_display_flush(c->display) < 0) return nullptr;
+  return std::unique_ptr<OutputsQuestion>(new OutputsQuestion(std::move(c)));
+}
+
+int OutputsQuestion::Fd() const {
+  return wl_display_get_fd(connection_->display);
+}
+
+const std::vector<CompositorOutput>& OutputsQuestion::Outputs() const {
+  return connection_->outputs;
+}
+
+OutputsQuestion::State OutputsQuestion::Read() {
+  Connection& c = *connection_;
+  wl_display* display = c.display;
+  if (wl_display_prepare_read(display) == 0) {
+    // Only what is there: the caller polled, or calls again later.
+    pollfd ready{wl_display_get_fd(display), POLLIN, 0};
+    if (::poll(&ready, 1, 0) > 0) {
+      if (wl_display_read_events(display) < 0) return State::Failed;
+    } else {
+      wl_display_cancel_read(display);
+    }
+  }
+  if (wl_display_dispatch_pending(display) < 0) return State::Failed;
+  if (!c.synced) return State::Waiting;
+  Question& q = *c.question;
+  if (!c.areasAsked) {
+    if (q.manager == nullptr || q.outputs.empty()) return State::Failed;
+    for (const auto& o : q.outputs) {
+      o->area = zxdg_output_manager_v1_get_xdg_output(q.manager, o->output);
+      zxdg_output_v1_add_listener(o->area, &kAreaListener, o.get());
+    }
+    // Each output tells its mode, scale and area as soon as it is bound.
+    c.areasAsked = true;
+    c.Sync();
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) return State::Failed;
+    return State::Waiting;
+  }
+  c.outputs.clear();
+  for (const auto& o : q.outputs) {
+    if (!o->modeKnown || !o->areaKnown) return State::Failed;
+    c.outputs.push_back(o->facts);
+  }
+  return State::Answered;
+}
+
+OutputsAsker::OutputsAsker(Clock::duration lasts, Clock::duration firstWait,
+                           Clock::duration longestWait)
+    : lasts_(lasts), firstWait_(firstWait), longestWait_(longestWait), wait_(firstWait) {}
+
+void OutputsAsker::Ask(Clock::time_point now) {
+  wait_ = firstWait_;
+  Start(now);
+}
+
+void OutputsAsker::Start(Clock::time_point now) {
+  nextTry_.reset();
+  question_ = OutputsQuestion::Ask();
+  questionEnds_ = now + lasts_;
+  if (!question_) TryLater(now);
+}
+
+void OutputsAsker::TryLater(Clock::time_point now) {
+  question_.reset();
+  nextTry_ = now + wait_;
+  wait_ = std::min(wait_ * 2, longestWait_);
+}
+
+int OutputsAsker::Fd() const {
+  return question_ ? question_->Fd() : -1;
+}
+
+std::optional<OutputsAsker::Clock::time_point> OutputsAsker::Due() const {
+  if (question_) return questionEnds_;
+  return nextTry_;
+}
+
+bool OutputsAsker::Tick(bool readable, Clock::time_point now) {
+  if (question_ && readable) {
+    switch (question_->Read()) {
+      case OutputsQuestion::State::Answered:
+        outputs_ = question_->Outputs();
+        question_.reset();
+        wait_ = firstWait_;
+        return true;
+      case OutputsQuestion::State::Failed:
+        TryLater(now);
+        return false;
+      case OutputsQuestion::State::Waiting:
+        break;
+    }
+  }
+  if (question_ && now >= questionEnds_) {
+    TryLater(now);
+  } else if (!question_ && nextTry_ && now >= *nextTry_) {
+    Start(now);  // the wait grows until an answer comes
+  }
+  return false;
+}
+
+bool OutputsAsker::WaitUntil(Clock::time_point end) {
+  while (question_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd wait{question_->Fd(), POLLIN, 0};
+    const int ready = ::poll(&wait, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) return false;
+    if (Tick(ready > 0, Clock::now())) return true;
+  }
+  return false;
+}
+
+std::optional<std::vector<CompositorOutput>> AskCompositorOutputs(
+    std::chrono::milliseconds deadline) {
+  const auto now = Clock::now();
+  OutputsAsker asker(deadline);
+  asker.Ask(now);
+  asker.WaitUntil(now + deadline);
+  return asker.Outputs();
 }
 
 }  // namespace platform::compositor

@@ -124,25 +124,28 @@ float Form::Left() {
 
 void Form::SetTop(float twips) {
   Load();
-  const int y = scale_.TwipsToDevice(twips);
-  system_.MoveFormWindow(hwnd_, system_.FormWindowPosition(hwnd_).x, y);
-  if (!shown_) TakeScaleOfPlace(std::nullopt, twips);
+  const DeviceScale counted = scale_;
+  system_.MoveFormWindow(hwnd_, system_.FormWindowPosition(hwnd_).x, scale_.TwipsToDevice(twips));
+  if (!shown_) TakeScaleOfPlace(counted, std::nullopt, twips);
 }
 
 void Form::SetLeft(float twips) {
   Load();
-  const int x = scale_.TwipsToDevice(twips);
-  system_.MoveFormWindow(hwnd_, x, system_.FormWindowPosition(hwnd_).y);
-  if (!shown_) TakeScaleOfPlace(twips, std::nullopt);
+  const DeviceScale counted = scale_;
+  system_.MoveFormWindow(hwnd_, scale_.TwipsToDevice(twips), system_.FormWindowPosition(hwnd_).y);
+  if (!shown_) TakeScaleOfPlace(counted, twips, std::nullopt);
 }
 
-void Form::TakeScaleOfPlace(std::optional<float> left, std::optional<float> top) {
-  const DeviceScale there = system_.Scale(hwnd_);
-  if (there == scale_) return;
+void Form::TakeScaleOfPlace(DeviceScale counted, std::optional<float> left,
+                            std::optional<float> top) {
+  // On Windows the move itself may have rescaled the window (WM_DPICHANGED
+  // comes before SetWindowPos returns): whichever did, the place counted at
+  // another scale than the window's now is counted again at its own.
   const POINT at = system_.FormWindowPosition(hwnd_);
-  const double x = left ? *left : scale_.DeviceToTwips(at.x);
-  const double y = top ? *top : scale_.DeviceToTwips(at.y);
-  Rescale(there);
+  const double x = left ? *left : counted.DeviceToTwips(at.x);
+  const double y = top ? *top : counted.DeviceToTwips(at.y);
+  Rescale(system_.Scale(hwnd_));
+  if (scale_ == counted) return;
   system_.MoveFormWindow(hwnd_, scale_.TwipsToDevice(x), scale_.TwipsToDevice(y));
 }
 

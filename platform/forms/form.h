@@ -112,9 +112,10 @@ class Form {
   void Rescale(DeviceScale scale);
   // Before it shows: placed on a screen of another scale (a monitor of its
   // own density), it takes that scale, and its place in twips (`left`,
-  // `top`; none: where it stands) is read again at it. A place stored from
-  // a monitor counts in that monitor's pixels, so it comes back there.
-  void TakeScaleOfPlace(std::optional<float> left, std::optional<float> top);
+  // `top`; none: where it stands, counted at `counted`) is read again at
+  // it. A place stored from a monitor counts in that monitor's pixels, so it
+  // comes back there.
+  void TakeScaleOfPlace(DeviceScale counted, std::optional<float> left, std::optional<float> top);
   // Hands the window what changed in its picture, if anything did.
   void Present();
   // After the monitors changed: a window that no monitor shows enough of

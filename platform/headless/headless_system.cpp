@@ -63,15 +63,30 @@ Hwnd HeadlessSystem::CreateFormWindow(const WindowDesign& design) {
   state.design = design;
   state.position = {design.x, design.y};
   state.image = Image(design.width, design.height);
+  if (scaleFollowsMoves_) state.ownScale = MonitorScale(handle);
   return handle;
 }
 
 void HeadlessSystem::MoveFormWindow(Hwnd window, int x, int y) {
   Record("MoveWindow", {Num(window), Num(x), Num(y)});
-  State(window).position = {x, y};
+  WindowState& state = State(window);
+  state.position = {x, y};
+  if (!state.ownScale) return;
+  const DeviceScale there = MonitorScale(window);
+  if (there == *state.ownScale) return;
+  Record("DpiChanged", {Num(window)});
+  state.ownScale = there;
+  if (sink_ != nullptr && !quit_) sink_->OnScaleChanged(window);
 }
 
 DeviceScale HeadlessSystem::Scale(Hwnd window) {
+  if (const auto known = windows_.find(window); known != windows_.end() && known->second.ownScale) {
+    return *known->second.ownScale;
+  }
+  return MonitorScale(window);
+}
+
+DeviceScale HeadlessSystem::MonitorScale(Hwnd window) {
   if (monitorScales_.empty()) return scale_;
   std::size_t under = 0;
   if (const auto known = windows_.find(window); known != windows_.end()) {

@@ -30,7 +30,8 @@ struct WindowState {
   std::optional<Region> shape;  // none: the whole rectangle
   Image image;                  // the last picture put on the window
   int presents = 0;
-  int shapesGiven = 0;  // shapes given to the window, the whole rectangle included
+  int shapesGiven = 0;                  // shapes given to the window, the whole rectangle included
+  std::optional<DeviceScale> ownScale;  // Windows' order: the last WM_DPICHANGED's
 };
 
 class HeadlessSystem final : public WindowSystem, public DrawingObserver {
@@ -76,6 +77,11 @@ class HeadlessSystem final : public WindowSystem, public DrawingObserver {
   // then that of the monitor under its centre (else the nearest one), a new
   // window's the primary's. Empty: the screen's scale everywhere.
   void SetMonitorScales(std::vector<DeviceScale> scales) { monitorScales_ = std::move(scales); }
+  // Windows' order (with SetMonitorScales): a window keeps its own scale
+  // until a move takes it onto a monitor of another, and the runtime is
+  // told of the new one before the move returns, as SetWindowPos sends
+  // WM_DPICHANGED. Otherwise, X11's: the scale is where the window is.
+  void SetScaleFollowsMoves(bool on) { scaleFollowsMoves_ = on; }
   void ChangeMonitors(std::vector<RECT> monitors);
 
   // --- what the test reads ---
@@ -137,10 +143,12 @@ class HeadlessSystem final : public WindowSystem, public DrawingObserver {
     return recorder_.Record(name, std::move(args));
   }
   WindowState& State(Hwnd window);
+  DeviceScale MonitorScale(Hwnd window);
 
   std::vector<RECT> monitors_;
   DeviceScale scale_;
   std::vector<DeviceScale> monitorScales_;
+  bool scaleFollowsMoves_ = false;
   bool previousInstance_ = false;
   std::string appFolder_ = "/opt/tobbelin";
   std::string exeName_ = "tobbelin";

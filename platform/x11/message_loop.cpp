@@ -228,14 +228,28 @@ int X11System::RunMessageLoop() {
       continue;
     }
     int timeout = timers_.MillisUntilNext(now).value_or(-1);
-    pollfd wait[4] = {{fd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
+    pollfd wait[5] = {{fd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
     if (compositor_) wait[1] = compositor_->PollEntry(timeout, timers_.Next());
     if (endSignals_) wait[2] = {endSignals_->Fd(), POLLIN, 0};
     if (cursorCapture_) wait[3] = cursorCapture_->PollEntry(timeout, timers_.Next());
-    ::poll(wait, 4, timeout);  // entries of fd -1 are passed over
+    if (outputsAsker_) {
+      wait[4] = {outputsAsker_->Fd(), POLLIN, 0};
+      if (const auto due = outputsAsker_->Due()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
+        const int until = static_cast<int>(std::max<decltype(left)>(left, 0));
+        timeout = timeout < 0 ? until : std::min(timeout, until);
+      }
+    }
+    ::poll(wait, 5, timeout);  // entries of fd -1 are passed over
     if (wait[0].revents != 0) XEventsQueued(display_, QueuedAfterReading);
     if (compositor_) compositor_->Dispatch(wait[1].revents, timers_.Next());
     if (cursorCapture_) cursorCapture_->Dispatch(wait[3].revents, timers_.Next());
+    // The compositor's outputs, answered late or asked again: the windows
+    // follow their scale.
+    if (outputsAsker_ && outputsAsker_->Tick(wait[4].revents != 0, TimerSchedule::Clock::now())) {
+      outputs_ = outputsAsker_->Outputs();
+      scaleToFollow_ = true;
+    }
     if (wait[2].revents != 0) {
       if (const int signal = endSignals_->Take()) EndBySignal(signal);
     }

@@ -261,7 +261,7 @@ void X11System::ManagerCame() {
 
 void X11System::Restate(FormWindow& window) {
   // Only for a manager that has just taken the window over: asked again
-  // for what the window wants, and for its place and no border; where it
+  // to raise it, and for its place and no border; where it
   // puts the window by its own rules, the window goes back.
   if (!window.unmanagedAt) return;
   const auto now = TimerSchedule::Clock::now();
@@ -274,7 +274,10 @@ void X11System::Restate(FormWindow& window) {
   if (window.restateUntil == TimerSchedule::Clock::time_point::max()) {
     window.restateUntil = now + kManagerSettles;
   }
-  RestateToManager(display_, root_, window.id, atoms_, window.design.taskbarButton);
+  // Its state (on every workspace, above, off the taskbar) is the
+  // window's own properties, which every manager reads as it takes the
+  // window over; only the raise is asked again.
+  XRaiseWindow(display_, window.id);
   // The place once: a drag since has the last word.
   if (window.placeRestored || move_) return;
   window.placeRestored = true;

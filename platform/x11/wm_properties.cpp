@@ -197,18 +197,4 @@ void SetUnmanagedState(Display* display, Window window, const Atoms& atoms, bool
   SetLongs(display, window, atoms.netWmDesktop, XA_CARDINAL, {kAllDesktops});
 }
 
-void RestateToManager(Display* display, Window root, Window window, const Atoms& atoms,
-                      bool taskbarButton) {
-  AskManager(display, root, window, atoms.netWmDesktop, {kAllDesktops, kFromApplication, 0, 0});
-  AskManager(display, root, window, atoms.netWmState,
-             {kAdd, static_cast<long>(atoms.netWmStateSticky),
-              static_cast<long>(atoms.netWmStateAbove), kFromApplication});
-  if (!taskbarButton) {
-    AskManager(display, root, window, atoms.netWmState,
-               {kAdd, static_cast<long>(atoms.netWmStateSkipTaskbar),
-                static_cast<long>(atoms.netWmStateSkipPager), kFromApplication});
-  }
-  XRaiseWindow(display, window);
-}
-
 }  // namespace platform::x11

@@ -80,9 +80,4 @@ void RequestAbove(Display* display, Window root, Window window, const Atoms& ato
 // reads that without the sticky state as the last workspace).
 void SetUnmanagedState(Display* display, Window window, const Atoms& atoms, bool taskbarButton);
 
-// Asks a window manager that has just taken the window over for what it
-// asked for at the start: on every workspace, above, off the taskbar.
-void RestateToManager(Display* display, Window root, Window window, const Atoms& atoms,
-                      bool taskbarButton);
-
 }  // namespace platform::x11

@@ -210,12 +210,21 @@ bool X11System::XWayland() {
 }
 
 void X11System::AskOutputs() {
+  const bool first = !outputsAsked_;
   outputsAsked_ = true;
-  // Without a Wayland compositor to ask, the server is not even asked
-  // whether it is XWayland: a plain X11 desktop's start costs nothing more.
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
-  if (wayland != nullptr && *wayland != '\0' && XWayland()) {
-    outputs_ = compositor::AskCompositorOutputs(kOutputsDeadline);
+  if (!outputsAsker_) {
+    // Without a Wayland compositor to ask, the server is not even asked
+    // whether it is XWayland: a plain X11 desktop's start costs nothing more.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
+    if (wayland == nullptr || *wayland == '\0' || !XWayland()) return;
+    outputsAsker_ = std::make_unique<compositor::OutputsAsker>();
+  }
+  const auto now = compositor::OutputsAsker::Clock::now();
+  outputsAsker_->Ask(now);
+  // At start, before anything is drawn, the first window waits a while for
+  // its scale; at a change, the loop takes the answer when it comes.
+  if (first && outputsAsker_->WaitUntil(now + kOutputsDeadline)) {
+    outputs_ = outputsAsker_->Outputs();
   }
 }
 

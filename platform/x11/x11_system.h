@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/compositor/cursor_capture/cursor_capture.h"
+#include "platform/compositor/outputs.h"
 #include "platform/compositor/pointer_choice.h"
 #include "platform/compositor/pointer_source.h"
 #include "platform/compositor/space.h"
@@ -181,9 +182,10 @@ class X11System final : public WindowSystem {
   // compositor's outputs are not known.
   DeviceScale scale_;
   std::optional<bool> xwayland_;
-  // Under XWayland: the compositor's outputs as last asked; none where it
-  // did not answer.
+  // Under XWayland: the compositor's outputs as last told; none until it
+  // answers. The asker's question joins the loop's poll.
   std::optional<std::vector<compositor::CompositorOutput>> outputs_;
+  std::unique_ptr<compositor::OutputsAsker> outputsAsker_;
   bool outputsAsked_ = false;
   // A drag ended, or the monitors changed: a window may stand on a monitor
   // of another scale now.

@@ -4,6 +4,7 @@
 // nearest monitor, and a change that leaves it within reach moves nothing.
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/app_modul.h"
@@ -200,9 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // Monitors of different scales (GNOME's physical layout with a 200 %
-// monitor beside a 100 % one): a place is stored in the pixels of the
-// monitor the head stood on, so it comes back on that monitor, at its
-// scale; a first start takes the primary's.
+// monitor beside a 100 % one, or Windows' with a laptop's 200 % screen): a
+// place is stored in the pixels of the monitor the head stood on, so it
+// comes back on that monitor, at its scale; a first start takes the
+// primary's. Each in X11's order (a window's scale is where it stands) and
+// in Windows' (the hidden window rescaled by WM_DPICHANGED as the move
+// onto the other monitor happens, before the program reads its scale).
 struct MixedCase {
   const char* name;
   std::vector<RECT> monitors;
@@ -216,13 +220,15 @@ void PrintTo(const MixedCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class MixedScalesTest : public ReachTest, public ::testing::WithParamInterface<MixedCase> {};
+class MixedScalesTest : public ReachTest,
+                        public ::testing::WithParamInterface<std::tuple<MixedCase, bool>> {};
 
 TEST_P(MixedScalesTest, AStoredPlaceComesBackOnItsMonitorAtThatMonitorsScale) {
-  const MixedCase& c = GetParam();
+  const auto& [c, windowsOrder] = GetParam();
   std::vector<platform::DeviceScale> scales;
   for (const double s : c.scales) scales.push_back(platform::DeviceScale::Of(s));
   system_.SetMonitorScales(scales);
+  system_.SetScaleFollowsMoves(windowsOrder);
   StartWith(c.monitors, c.file);
   EXPECT_EQ(Place().x, c.place.x);
   EXPECT_EQ(Place().y, c.place.y);
@@ -242,28 +248,33 @@ std::vector<RECT> MixedLeft() {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, MixedScalesTest,
-    ::testing::Values(MixedCase{"first_start", Mixed(), {2, 1}, "", {683, 0}, 554},
-                      MixedCase{"on_the_200_percent_primary",
-                                Mixed(),
-                                {2, 1},
-                                "[Ferrowind Tobbelin]\r\nTop=2250\r\nLeft=3750\r\n",
-                                {500, 300},
-                                554},
-                      // 2420 device pixels from the primary's corner at 100 %: at the
-                      // primary's 200 %, off every monitor.
-                      MixedCase{"on_the_100_percent_one_right_of_it",
-                                Mixed(),
-                                {2, 1},
-                                "[Ferrowind Tobbelin]\r\nTop=4500\r\nLeft=36300\r\n",
-                                {2420, 300},
-                                277},
-                      MixedCase{"on_the_100_percent_one_left_of_it",
-                                MixedLeft(),
-                                {2, 1},
-                                "[Ferrowind Tobbelin]\r\nTop=4500\r\nLeft=-22500\r\n",
-                                {-1500, 300},
-                                277}),
-    [](const auto& param) { return std::string(param.param.name); });
+    ::testing::Combine(
+        ::testing::Values(MixedCase{"first_start", Mixed(), {2, 1}, "", {683, 0}, 554},
+                          MixedCase{"on_the_200_percent_primary",
+                                    Mixed(),
+                                    {2, 1},
+                                    "[Ferrowind Tobbelin]\r\nTop=2250\r\nLeft=3750\r\n",
+                                    {500, 300},
+                                    554},
+                          // 2420 device pixels from the primary's corner at 100 %: at the
+                          // primary's 200 %, off every monitor.
+                          MixedCase{"on_the_100_percent_one_right_of_it",
+                                    Mixed(),
+                                    {2, 1},
+                                    "[Ferrowind Tobbelin]\r\nTop=4500\r\nLeft=36300\r\n",
+                                    {2420, 300},
+                                    277},
+                          MixedCase{"on_the_100_percent_one_left_of_it",
+                                    MixedLeft(),
+                                    {2, 1},
+                                    "[Ferrowind Tobbelin]\r\nTop=4500\r\nLeft=-22500\r\n",
+                                    {-1500, 300},
+                                    277}),
+        ::testing::Bool()),
+    [](const auto& param) {
+      return std::string(std::get<0>(param.param).name) +
+             (std::get<1>(param.param) ? "_in_windows_order" : "");
+    });
 
 }  // namespace
 }  // namespace tobbelin::test::headless

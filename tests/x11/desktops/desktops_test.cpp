@@ -419,6 +419,14 @@ void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const 
   EXPECT_EQ(clients.size(), 1u) << "the window manager does not manage it";
   EXPECT_TRUE(desktop.HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"))
       << "on the taskbar";
+  // As the window's own state said before the change: every manager here
+  // reads it when it takes the window over (awesome keeps "on every
+  // workspace" as the sticky state alone).
+  EXPECT_TRUE(desktop.HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE")) << "not kept above";
+  const auto desktopOf = desktop.Longs(window, "_NET_WM_DESKTOP");
+  EXPECT_TRUE(desktop.HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_STICKY") ||
+              (desktopOf.size() == 1 && (desktopOf[0] & 0xFFFFFFFFL) == 0xFFFFFFFFL))
+      << "not on every workspace";
   // A window that comes later, over the head, on another workspace and back.
   const WindowId later = desktop.OpenWindow(at.x - 20, at.y - 20, 400, 300, kBlue, false);
   desktop.MoveWindow(later, at.x - 20, at.y - 20);
@@ -433,7 +441,6 @@ void ExpectAsItWas(Desktop& desktop, WindowId window, platform::POINT at, const 
           << "not on workspace " << workspace;
     }
   } else {
-    const auto desktopOf = desktop.Longs(window, "_NET_WM_DESKTOP");
     EXPECT_TRUE(desktop.HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_STICKY") &&
                 desktopOf.size() == 1 && (desktopOf[0] & 0xFFFFFFFFL) == 0xFFFFFFFFL)
         << "not on every workspace";
