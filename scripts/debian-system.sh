@@ -83,8 +83,16 @@ inside --private-network /bin/bash -euc '
 ' build "$build"
 lap "build"
 status=0
+log=$(mktemp)
 inside --private-network /bin/bash -euc 'cd "/src/$1" && exclude=$2 && shift 2 &&
   ctest -L "unit|headless|wayland" ${exclude:+-E "$exclude"} --output-on-failure -j2 "$@"' \
-  ctest "$build" "$left_out" "$@" || status=$?
+  ctest "$build" "$left_out" "$@" 2>&1 | tee "$log" || status=$?
 lap "tests"
+# On CI every test must run here too: a session or tool that is missing
+# (a test that skipped) fails the run.
+if [[ $status -eq 0 && ${CI:-} == true ]] && grep -E ' \((Skipped|Disabled)\)$' "$log" >&2; then
+  echo "skipped on CI, where every test must run" >&2
+  status=1
+fi
+rm -f "$log"
 exit $status
