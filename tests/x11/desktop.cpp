@@ -336,6 +336,10 @@ void Desktop::SetCompositing(bool on) {
   }
 }
 
+void Desktop::HoldWindowManager(bool still) {
+  for (Child& program : windowManager_) ::kill(-program.pid(), still ? SIGSTOP : SIGCONT);
+}
+
 void Desktop::KillWindowManager() {
   // As a crash ends it: at once, with everything it started. Gone once its
   // whole group has ended (a manager started by a bus's wrapper outlives the

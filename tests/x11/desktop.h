@@ -184,6 +184,9 @@ class Desktop {
   void ReplaceWindowManager(WindowManager next);
   // Ends the window manager and what it started at once, as a crash does.
   void KillWindowManager();
+  // Holds the window manager still (SIGSTOP to all it started), as a busy
+  // machine does, or lets it go on.
+  void HoldWindowManager(bool still);
   // Starts a window manager where none runs; returns once it manages windows.
   void StartWindowManager(WindowManager manager);
 

@@ -500,6 +500,33 @@ TEST_P(ManagerChangeTest, TheHeadStaysAsItWasAndStillWorks) {
   EXPECT_EQ(companion.Output(), "") << "said something";
 }
 
+// mutter takes each press on a window that never takes the focus first, to
+// focus it, and hands it on when it gets to it. A busy mutter hands the
+// first press of a double-click on late: the double-click still ends the
+// program, which pairs the presses by the server's clock.
+TEST(BusyManagerTest, ADoubleClickHandedOnLateStillEndsIt) {
+  Desktop desktop(Under(WindowManager::Mutter));
+  Companion companion(desktop.ClientEnvironment());
+  Child& run = companion.Start();
+  const WindowId window = WaitForWindow(desktop, companion);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(ComesTo(desktop, window, kTopCentre));
+  Settle(desktop);
+  desktop.MovePointer(kTopCentre.x + kLeftEye.x, kTopCentre.y + kLeftEye.y);
+  desktop.HoldWindowManager(true);
+  // Let go 150 ms on: after the second press and before its release, were
+  // the presses made without waiting for the program to have each.
+  std::jthread busy([&] {
+    std::this_thread::sleep_for(150ms);
+    desktop.HoldWindowManager(false);
+  });
+  desktop.DoubleClick();
+  busy.join();
+  EXPECT_EQ(run.WaitExit(kEndsWithin), 0) << "not ended by the double-click";
+  EXPECT_EQ(companion.Settings().value_or("(no file)"),
+            "[Ferrowind Tobbelin]\r\nTop=0\r\nLeft=12330\r\n");
+}
+
 // Every manager that can replace another replaces every one of them, itself
 // included. Those that cannot come after a crash, and are replaced after
 // one: fluxbox has no --replace, and awesome does not hold the manager's
