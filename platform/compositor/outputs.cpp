@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/compositor/output_report.h"
+
 // Generated from wayland-protocols' xdg-output-unstable-v1.xml at build time.
 #include "xdg-output-unstable-v1-client-protocol.h"
 
@@ -25,9 +27,7 @@ using Clock = std::chrono::steady_clock;
 struct Output {
   wl_output* output = nullptr;
   zxdg_output_v1* area = nullptr;
-  CompositorOutput facts{};
-  bool modeKnown = false;
-  bool areaKnown = false;
+  OutputReport report;
 };
 
 struct Question {
@@ -48,48 +48,6 @@ struct Question {
 
 // --- what the compositor tells ---
 
-void OutputGeometry(void* /*data*/, wl_output* /*output*/, std::int32_t /*x*/, std::int32_t /*y*/,
-                    std::int32_t /*physicalWidth*/, std::int32_t /*physicalHeight*/,
-                    std::int32_t /*subpixel*/, const char* /*make*/, const char* /*model*/,
-                    std::int32_t /*transform*/) {}
-
-void OutputMode(void* data, wl_output* /*output*/, std::uint32_t flags, std::int32_t width,
-                std::int32_t height, std::int32_t /*refresh*/) {
-  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-  auto* o = static_cast<Output*>(data);
-  o->facts.mode = {width, height};
-  o->modeKnown = true;
-}
-
-void OutputDone(void* /*data*/, wl_output* /*output*/) {}
-
-void OutputScale(void* data, wl_output* /*output*/, std::int32_t factor) {
-  static_cast<Output*>(data)->facts.scale = factor;
-}
-
-void OutputText(void* /*data*/, wl_output* /*output*/, const char* /*text*/) {}
-
-void AreaPosition(void* data, zxdg_output_v1* /*area*/, std::int32_t x, std::int32_t y) {
-  RECT& r = static_cast<Output*>(data)->facts.logical;
-  r = {x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
-}
-
-void AreaSize(void* data, zxdg_output_v1* /*area*/, std::int32_t width, std::int32_t height) {
-  auto* o = static_cast<Output*>(data);
-  o->facts.logical.right = o->facts.logical.left + width;
-  o->facts.logical.bottom = o->facts.logical.top + height;
-  o->areaKnown = true;
-}
-
-void AreaDone(void* /*data*/, zxdg_output_v1* /*area*/) {}
-
-void AreaText(void* /*data*/, zxdg_output_v1* /*area*/, const char* /*text*/) {}
-
-constexpr wl_output_listener kOutputListener{OutputGeometry, OutputMode, OutputDone,
-                                             OutputScale,    OutputText, OutputText};
-constexpr zxdg_output_v1_listener kAreaListener{AreaPosition, AreaSize, AreaDone, AreaText,
-                                                AreaText};
-
 void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
             std::uint32_t version) {
   auto* question = static_cast<Question*>(data);
@@ -98,7 +56,7 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
   if (named == wl_output_interface.name && version >= 2) {
     auto o = std::make_unique<Output>();
     o->output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
-    wl_output_add_listener(o->output, &kOutputListener, o.get());
+    wl_output_add_listener(o->output, &kOutputReportListener, &o->report);
     question->outputs.push_back(std::move(o));
   } else if (named == zxdg_output_manager_v1_interface.name && question->manager == nullptr) {
     question->manager = static_cast<zxdg_output_manager_v1*>(
@@ -220,7 +178,7 @@ OutputsQuestion::State OutputsQuestion::Read() {
     if (q.manager == nullptr || q.outputs.empty()) return State::Failed;
     for (const auto& o : q.outputs) {
       o->area = zxdg_output_manager_v1_get_xdg_output(q.manager, o->output);
-      zxdg_output_v1_add_listener(o->area, &kAreaListener, o.get());
+      zxdg_output_v1_add_listener(o->area, &kAreaReportListener, &o->report);
     }
     // Each output tells its mode, scale and area as soon as it is bound.
     c.areasAsked = true;
@@ -230,8 +188,8 @@ OutputsQuestion::State OutputsQuestion::Read() {
   }
   c.outputs.clear();
   for (const auto& o : q.outputs) {
-    if (!o->modeKnown || !o->areaKnown) return State::Failed;
-    c.outputs.push_back(o->facts);
+    if (!o->report.Known()) return State::Failed;
+    c.outputs.push_back(o->report.facts);
   }
   return State::Answered;
 }

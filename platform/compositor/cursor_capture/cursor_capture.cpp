@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/compositor/cursor_capture/cursor_place.h"
+#include "platform/compositor/output_report.h"
 
 // Generated at build time from the protocols' descriptions.
 #include "ext-image-capture-source-v1-client-protocol.h"
@@ -23,9 +24,7 @@ struct Output {
   std::uint32_t name = 0;
   wl_output* output = nullptr;
   zxdg_output_v1* area = nullptr;
-  CompositorOutput facts{};
-  bool modeKnown = false;
-  bool areaKnown = false;
+  OutputReport report;
   ext_image_capture_source_v1* source = nullptr;
   ext_image_copy_capture_cursor_session_v1* session = nullptr;
 };
@@ -68,8 +67,8 @@ void SessionLeave(void* data, ext_image_copy_capture_cursor_session_v1* /*sessio
 void SessionPosition(void* data, ext_image_copy_capture_cursor_session_v1* /*session*/,
                      std::int32_t x, std::int32_t y) {
   auto* o = static_cast<Output*>(data);
-  if (!o->modeKnown || !o->areaKnown) return;
-  if (const std::optional<Push> global = GlobalFromBuffer(o->facts, x, y)) {
+  if (!o->report.Known()) return;
+  if (const std::optional<Push> global = GlobalFromBuffer(o->report.facts, x, y)) {
     o->state->holding = o;
     o->state->last = global;
     o->state->fresh = true;
@@ -122,53 +121,12 @@ void SeatName(void* /*data*/, wl_seat* /*seat*/, const char* /*name*/) {}
 
 constexpr wl_seat_listener kSeatListener{SeatCapabilities, SeatName};
 
-// --- the outputs: mode (wl_output) and place (xdg_output) ---
-
-void OutputGeometry(void* /*data*/, wl_output* /*output*/, std::int32_t /*x*/, std::int32_t /*y*/,
-                    std::int32_t /*physicalWidth*/, std::int32_t /*physicalHeight*/,
-                    std::int32_t /*subpixel*/, const char* /*make*/, const char* /*model*/,
-                    std::int32_t /*transform*/) {}
-
-void OutputMode(void* data, wl_output* /*output*/, std::uint32_t flags, std::int32_t width,
-                std::int32_t height, std::int32_t /*refresh*/) {
-  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-  auto* o = static_cast<Output*>(data);
-  o->facts.mode = {width, height};
-  o->modeKnown = true;
-}
-
-void OutputDone(void* /*data*/, wl_output* /*output*/) {}
-
-void OutputScale(void* data, wl_output* /*output*/, std::int32_t factor) {
-  static_cast<Output*>(data)->facts.scale = factor;
-}
-
-constexpr wl_output_listener kOutputListener{OutputGeometry, OutputMode, OutputDone,
-                                             OutputScale,    nullptr,    nullptr};
-
-void AreaPosition(void* data, zxdg_output_v1* /*area*/, std::int32_t x, std::int32_t y) {
-  RECT& r = static_cast<Output*>(data)->facts.logical;
-  r = {x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
-}
-
-void AreaSize(void* data, zxdg_output_v1* /*area*/, std::int32_t width, std::int32_t height) {
-  auto* o = static_cast<Output*>(data);
-  o->facts.logical.right = o->facts.logical.left + width;
-  o->facts.logical.bottom = o->facts.logical.top + height;
-  o->areaKnown = true;
-}
-
-void AreaDone(void* /*data*/, zxdg_output_v1* /*area*/) {}
-
-void AreaText(void* /*data*/, zxdg_output_v1* /*area*/, const char* /*text*/) {}
-
-constexpr zxdg_output_v1_listener kAreaListener{AreaPosition, AreaSize, AreaDone, AreaText,
-                                                AreaText};
+// --- the outputs (what each tells: output_report.h) ---
 
 void WatchArea(State& state, Output& o) {
   if (state.areas == nullptr || o.area != nullptr) return;
   o.area = zxdg_output_manager_v1_get_xdg_output(state.areas, o.output);
-  zxdg_output_v1_add_listener(o.area, &kAreaListener, &o);
+  zxdg_output_v1_add_listener(o.area, &kAreaReportListener, &o.report);
 }
 
 void DropOutput(State& state, Output& o) {
@@ -188,7 +146,7 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     o->state = state;
     o->name = name;
     o->output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
-    wl_output_add_listener(o->output, &kOutputListener, o.get());
+    wl_output_add_listener(o->output, &kOutputReportListener, &o->report);
     WatchArea(*state, *o);
     if (state->sources != nullptr && state->capture != nullptr) StartSession(*state, *o);
     state->outputs.push_back(std::move(o));
@@ -311,7 +269,7 @@ std::optional<PointerSource::Told> CursorCapture::Position() {
   if (lost_ || s.holding == nullptr || !s.last) return std::nullopt;
   std::vector<CompositorOutput> known;
   for (const auto& o : s.outputs) {
-    if (o->modeKnown && o->areaKnown) known.push_back(o->facts);
+    if (o->report.Known()) known.push_back(o->report.facts);
   }
   const std::optional<Push> push = InOutputsSpace(*s.last, known);
   if (!push) return std::nullopt;
