@@ -54,7 +54,7 @@ grep -q '^License: Expat$' <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/shar
 work=$(mktemp -d /var/tmp/release-check-XXXXXX)
 root=$work/$suite
 cleanup() {
-  if [ -n "${app:-}" ]; then kill "$app" 2>/dev/null || true; fi
+  end_jobs "${app:-}"
   stop_virtual_display
   remove_debian_root "$root" && rm -rf "$work"
 }
@@ -173,8 +173,8 @@ drag() {
 double_click_and_end() {
   read -r x y < <(position "$win")
   xdotool mousemove $((x + eye_x)) $((y + eye_y)) mousedown 1 sleep 0.04 mouseup 1 sleep 0.08 mousedown 1 sleep 0.04 mouseup 1
-  for _ in $(seq 150); do kill -0 "$app" 2>/dev/null || break; sleep 0.02; done
-  kill -0 "$app" 2>/dev/null && fail "still running after a double-click"
+  for _ in $(seq 150); do job_runs "$app" || break; sleep 0.02; done
+  job_runs "$app" && fail "still running after a double-click"
   wait "$app" || fail "ended with code $?"
   app=""
 }

@@ -13,7 +13,7 @@ cmake --build --preset release --target tobbelin
 source scripts/lib/virtual-display.sh
 work=$(mktemp -d)
 cleanup() {
-  kill "${app:-}" 2>/dev/null || true
+  end_jobs "${app:-}"
   stop_virtual_display
   rm -rf "$work"
 }
@@ -65,7 +65,7 @@ last=$(ls "$work"/frame-*.png | tail -n 1)
 
 # The same head on a screen of 192 dpi, as a desktop at 200 % publishes it
 # (Xft.dpi): twice the pixels each way, the picture drawn for that density.
-kill "$app" 2>/dev/null || true
+end_jobs "$app"
 wait "$app" 2>/dev/null || true
 stop_virtual_display
 start_virtual_display $((2 * width)) $((2 * height))

@@ -15,7 +15,7 @@ root="$work/root"
 mounts=(proc dev tmp/.X11-unix)
 source scripts/lib/virtual-display.sh
 cleanup() {
-  if [ -n "${run_pid:-}" ]; then kill -- "-$run_pid" 2>/dev/null || true; fi
+  if job_runs "${run_pid:-}"; then kill -- "-$run_pid" 2>/dev/null || true; fi
   stop_virtual_display
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "$root/${mounts[i]}" 2>/dev/null || true; done
   # Never remove a tree that still has something mounted in it.
@@ -56,7 +56,7 @@ for _ in $(seq 6000); do  # 10 minutes at most
     shown=$(since)
     break
   fi
-  kill -0 "$run_pid" 2>/dev/null || { cat "$work/run.log" >&2; echo "run.sh ended early" >&2; exit 1; }
+  job_runs "$run_pid" || { cat "$work/run.log" >&2; echo "run.sh ended early" >&2; exit 1; }
   sleep 0.1
 done
 [ -n "${shown:-}" ] || { tail -n 20 "$work/run.log" >&2; echo "no window within 10 minutes" >&2; exit 1; }

@@ -26,6 +26,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/debian-root.sh
+source scripts/lib/jobs.sh
 fail() {
   echo "release: $*" >&2
   exit 1
@@ -70,8 +71,8 @@ declare -A kinds=([bookworm]="deb arm64 windows" [trixie]="deb arm64") pids=()
 # process that still runs in a system ended and waited for, before a system
 # is removed.
 stop_builds() {
-  local pid signal inside
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local signal inside
+  end_jobs
   for signal in TERM TERM TERM TERM TERM KILL; do
     # (find fails on processes that end while it looks)
     inside=$(as_root find /proc -mindepth 2 -maxdepth 2 -name root -lname "$systems/*" \

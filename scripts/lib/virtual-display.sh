@@ -3,6 +3,8 @@
 #   stop_virtual_display
 # start_virtual_display fails (status 1, and says why) when no server of its
 # own came up in five tries or openbox did not start managing it.
+source "$(dirname "${BASH_SOURCE[0]}")/jobs.sh"
+
 start_virtual_display() {
   local attempt up=
   for attempt in 1 2 3 4 5; do
@@ -44,7 +46,7 @@ start_virtual_display() {
 }
 
 stop_virtual_display() {
-  kill "${virtual_display_manager:-}" "${virtual_display_server:-}" 2>/dev/null || true
+  end_jobs "${virtual_display_manager:-}" "${virtual_display_server:-}"
   rm -f "${virtual_display_number:-}"
   virtual_display_manager= virtual_display_server=
 }

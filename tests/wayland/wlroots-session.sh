@@ -36,9 +36,13 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET
 export WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
 export WLR_HEADLESS_OUTPUTS=$($two && echo 2 || echo 1)
-pids=()
+# Only jobs that still run are signalled: an ended one's number may already
+# belong to another test's process.
+runs() { jobs -rp | grep -qx "$1"; }
+end() { if runs "$1"; then kill "$1"; fi; }
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  # shellcheck disable=SC2046 # one process id a word
+  kill $(jobs -rp) 2>/dev/null
   wait 2>/dev/null
   rm -rf "$folder"
 }
@@ -55,7 +59,6 @@ else
   mkdir -p "$folder/labwc" && echo '<labwc_config/>' > "$folder/labwc/rc.xml"
   labwc -C "$folder/labwc" > "$folder/compositor.log" 2>&1 &
 fi
-pids+=($!)
 for _ in $(seq 100); do
   socket=$(ls "$XDG_RUNTIME_DIR" 2>/dev/null | grep -E '^wayland-[0-9]+$' | head -n 1)
   [ -n "$socket" ] && [ -n "$(ls /tmp/.X11-unix 2>/dev/null)" ] && break
@@ -75,7 +78,6 @@ check() { # check WHAT COMMAND...
 # The pointer, kept for the whole session (the seat has one only while it runs).
 mkfifo "$folder/moves"
 "$pointer_tool" < "$folder/moves" > "$folder/pointer.log" 2>&1 &
-pids+=($!)
 exec 5> "$folder/moves"
 acks=0
 pointer() { # pointer COMMAND: once the compositor has it
@@ -95,7 +97,6 @@ move 5 5
 # The program first, a native window then.
 WAYLAND_DEBUG=client "$tobbelin" > "$folder/tobbelin.log" 2>&1 &
 tobbelin_pid=$!
-pids+=($tobbelin_pid)
 window=""
 for _ in $(seq 100); do
   window=$(xwininfo -root -children 2>/dev/null | awk '/"tobbelin"\)/ { print $1; exit }')
@@ -116,7 +117,6 @@ check "at its place: the top edge, centred ($hx,$hy)" \
 if ! $two; then
 GSK_RENDERER=cairo python3 -u "$here/native_window.py" ff00ff 0000ff > "$folder/native.log" 2>&1 &
 native=$!
-pids+=($native)
 # Once it shows (on the first output).
 for _ in $(seq 50); do shot; [ "$(pixel $((first - 5)) $((height - 5)))" = FF00FF ] && break; sleep 0.1; done
 check "above a window opened later" test "$(pixel $((hx + 138)) $((hy + 110)))" != FF00FF
@@ -127,7 +127,7 @@ shot
 check "... live" test "$(pixel $((hx + 2)) $((hy + 2)))" = 0000FF
 move $((hx + 2)) $((hy + 2)) && pointer press && sleep 0.05 && pointer release && sleep 0.3
 check "a click there reaches the window" grep -q "^pressed" "$folder/native.log"
-kill $native
+end $native
 fi
 
 globals=$(wayland-info 2>/dev/null)
@@ -141,10 +141,9 @@ if [[ $globals == *ext_image_copy_capture_manager_v1* ]]; then
   if ! $two; then
     GSK_RENDERER=cairo python3 -u "$here/native_window.py" > "$folder/native.log" 2>&1 &
     native=$!
-    pids+=($native)
-    for _ in $(seq 50); do shot; [ "$(pixel $((first - 5)) $((height - 5)))" = FF00FF ] && break; sleep 0.1; done
+        for _ in $(seq 50); do shot; [ "$(pixel $((first - 5)) $((height - 5)))" = FF00FF ] && break; sleep 0.1; done
     check "the eyes follow over a native window" follows 700 700 20 $((first - 20))
-    kill $native; sleep 0.5
+    end $native; sleep 0.5
   fi
   check "over the bare desktop" follows 700 700 20 $((first - 20))
   check "over the head" follows $((hy + 110)) $((hy + 110)) $((hx + 60)) $((hx + 217))
@@ -162,7 +161,7 @@ if [[ $globals == *ext_image_copy_capture_manager_v1* ]]; then
 else
   echo "no cursor capture offered: the eyes' checks left out"
 fi
-check "the program still runs" kill -0 $tobbelin_pid
+check "the program still runs" runs $tobbelin_pid
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ] || { tail -n 20 "$folder/compositor.log"; grep -v ' -> \| <- \|^\[' "$folder/tobbelin.log" | tail; }
 [ $failed -eq 0 ]
