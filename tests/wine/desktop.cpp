@@ -117,6 +117,10 @@ void Desktop::TearDown() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
+std::string Desktop::ServerState() {
+  return server_ ? server_->State() : "the X server " + name_ + " (Xorg's dummy outputs)";
+}
+
 void Desktop::ShowMonitors(int count) {
   if (!outputs_) throw std::runtime_error("a desktop of one monitor");
   outputs_->Show(count);

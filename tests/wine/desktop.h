@@ -56,6 +56,8 @@ class Desktop {
 
   // ":N", for DISPLAY.
   const std::string& name() const { return name_; }
+  // Whether the X server still runs, or how it ended: for a failure's message.
+  std::string ServerState();
   // On a desktop of two monitors: the first `count` of them on, the others
   // off, as a monitor plugged in or unplugged is.
   void ShowMonitors(int count);

@@ -46,12 +46,22 @@ constexpr std::uint32_t kEyeballRgb = 0xFFC080;
 constexpr std::uint32_t kPupilRgb = 0x000000;
 constexpr std::uint32_t kOtherWindowRgb = 0x0000FF;
 
+// Wine started on the desktop; when it does not start, the message also says
+// how the desktop's X server stands.
+WineSession StartWine(Desktop& desktop, const std::string& exe) {
+  try {
+    return WineSession(exe, desktop.name());
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string(e.what()) + "; " + desktop.ServerState());
+  }
+}
+
 struct Run {
   Desktop desktop;
   WineSession wine;
   std::string probe;
   Run(int monitors, const std::string& exe, std::string probeExe)
-      : desktop(monitors), wine(exe, desktop.name()), probe(std::move(probeExe)) {}
+      : desktop(monitors), wine(StartWine(desktop, exe)), probe(std::move(probeExe)) {}
 };
 Run* run = nullptr;
 // The run's desktop: one monitor, or two (--monitors=2, for MonitorsTest).

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/folders.h"
+
 namespace tobbelin::test::wine {
 
 namespace {
@@ -21,12 +23,23 @@ WineSession::WineSession(std::filesystem::path exe, const std::string& display)
     : exe_(std::move(exe)), display_(display), root_(MakeTemporaryFolder()) {
   const auto log = root_ / "wineboot.log";
   const auto booted = RunToEnd(Options({"wineboot", "-i"}, log), milliseconds(120000));
-  if (booted != 0) throw std::runtime_error("wineboot failed, see " + log.string());
+  if (booted != 0) {
+    const std::string said = FileText(log);
+    End();  // no destructor runs for what never was
+    throw std::runtime_error("wineboot " +
+                             (booted ? "failed with code " + std::to_string(*booted)
+                                     : std::string("did not end in 120 s")) +
+                             ", saying: " + said);
+  }
   // Later starts take a fraction of a second while the server stays up.
   RunToEnd(Options({"wineserver", "-p", "600"}), milliseconds(10000));
 }
 
 WineSession::~WineSession() {
+  End();
+}
+
+void WineSession::End() {
   RunToEnd(Options({"wineserver", "-k"}), milliseconds(20000));
   RunToEnd(Options({"wineserver", "-w"}), milliseconds(20000));
   std::error_code ignored;

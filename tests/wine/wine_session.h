@@ -49,6 +49,8 @@ class WineSession {
   // print appended to `output` (nothing: dropped).
   ChildOptions Options(std::vector<std::string> argv,
                        const std::filesystem::path& output = {}) const;
+  // The prefix's server stopped and the folder removed.
+  void End();
 
   std::filesystem::path exe_;
   std::string display_;
