@@ -14,7 +14,6 @@
 
 #include "tests/fixture/companion.h"
 #include "tests/fixture/wait.h"
-#include "tests/support/folders.h"
 #include "tests/wayland/eyes.h"
 #include "tests/wayland/session.h"
 
@@ -119,7 +118,9 @@ TEST(KwinBusLostTest, TheEyesFallBackToX11AndFollowAgainOnceTheBusIsBack) {
   // The program reaches the bus through a relay of its own (socat), which
   // the test ends and starts again: for the program, the bus goes and comes
   // back.
-  const std::filesystem::path folder = FreshFolder("relay");
+  // In the session's folder, which goes with the session.
+  const std::filesystem::path folder = session.folder() / "relay";
+  std::filesystem::create_directories(folder);
   const std::string socket = (folder / "bus").string();
   const std::string bus = BusSocket(session.Get("DBUS_SESSION_BUS_ADDRESS"));
   const auto startRelay = [&] {

@@ -598,11 +598,11 @@ void Session::EndSessionProcesses() {
   if (lifeline_ >= 0) ::close(lifeline_);
   lifeline_ = -1;
   const pid_t group = session_.pid();
-  if (group > 0) {
+  if (group > 0 && !session_.Reaped()) {
     ::kill(-group, SIGTERM);
     if (!WaitUntil([&] { return !GroupAlive(group); }, 5s)) ::kill(-group, SIGKILL);
-    session_.Stop();
   }
+  session_.Stop();
   environment_.clear();
   std::filesystem::remove(folder_ / "env");
 }

@@ -20,12 +20,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// `folder`, made.
+std::filesystem::path MadeFolder(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
 // dbus-monitor on the session's bus, watching the calls of the helpers'
-// interfaces.
+// interfaces; its log in the session's folder, which goes with the session.
 class BusCalls {
  public:
   explicit BusCalls(const Session& session)
-      : folder_(FreshFolder("monitor")),
+      : folder_(MadeFolder(session.folder() / "monitor")),
         monitor_({{"/usr/bin/dbus-monitor", "--address", session.Get("DBUS_SESSION_BUS_ADDRESS"),
                    "type='method_call',interface='invalid.tobbelin.Pointer'",
                    "type='method_call',interface='invalid.tobbelin.PointerSink'"},

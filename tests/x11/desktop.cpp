@@ -337,7 +337,9 @@ void Desktop::SetCompositing(bool on) {
 }
 
 void Desktop::HoldWindowManager(bool still) {
-  for (Child& program : windowManager_) ::kill(-program.pid(), still ? SIGSTOP : SIGCONT);
+  for (Child& program : windowManager_) {
+    if (!program.Reaped()) ::kill(-program.pid(), still ? SIGSTOP : SIGCONT);
+  }
 }
 
 void Desktop::KillWindowManager() {
@@ -347,7 +349,9 @@ void Desktop::KillWindowManager() {
   // its windows, the frames round others' windows among them, and the one
   // that says it runs (awesome holds no selection to watch).
   const auto check = Longs(x_->root, "_NET_SUPPORTING_WM_CHECK");
-  for (Child& program : windowManager_) ::kill(-program.pid(), SIGKILL);
+  for (Child& program : windowManager_) {
+    if (!program.Reaped()) ::kill(-program.pid(), SIGKILL);
+  }
   for (Child& program : windowManager_) {
     program.WaitExit(10s);
     WaitUntil([&] { return !GroupRuns(program.pid()); }, 10s);
