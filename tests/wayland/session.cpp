@@ -417,6 +417,15 @@ void Session::Start(const SessionOptions& options, const std::string& share) {
   }
 
   if (compositor_ == Compositor::Gnome) {
+    // Before the display is opened: a client of an XWayland that never came
+    // up waits for ever for its first answer.
+    const auto started = [&] {
+      return FileText(folder_ / "shell.log").find("GNOME Shell started") != std::string::npos;
+    };
+    if (!WaitUntil(started, 30s)) {
+      throw std::runtime_error("GNOME Shell did not finish starting: " +
+                               FileText(folder_ / "shell.log"));
+    }
     // Xlib finds the cookie by this name.
     ::setenv("XAUTHORITY", Get("XAUTHORITY").c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
   }
@@ -429,10 +438,6 @@ void Session::Start(const SessionOptions& options, const std::string& share) {
   x_->format = {visual->red_mask, visual->green_mask, visual->blue_mask};
 
   if (compositor_ == Compositor::Gnome) {
-    const auto started = [&] {
-      return FileText(folder_ / "shell.log").find("GNOME Shell started") != std::string::npos;
-    };
-    if (!WaitUntil(started, 30s)) throw std::runtime_error("GNOME Shell did not finish starting");
     LeaveGnomeOverview();
     StartRemoteDesktop();
     if (options.xsettings) StartXSettings();
