@@ -59,17 +59,6 @@ std::optional<ProcessState> StateOf(const std::filesystem::path& process) {
   return found;
 }
 
-// Whether a process of the group still runs (zombies do not count).
-bool GroupAlive(pid_t group) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const auto state = StateOf(entry.path());
-    if (state && state->group == group && state->state != 'Z') return true;
-  }
-  return false;
-}
-
 // mutter, killed, leaves the lock files and sockets of its X displays behind.
 void RemoveStaleXLock(int display) {
   const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
@@ -605,7 +594,7 @@ void Session::EndSessionProcesses() {
   const pid_t group = session_.pid();
   if (group > 0 && !session_.Reaped()) {
     ::kill(-group, SIGTERM);
-    if (!WaitUntil([&] { return !GroupAlive(group); }, 5s)) ::kill(-group, SIGKILL);
+    if (!WaitUntil([&] { return !GroupRuns(group); }, 5s)) ::kill(-group, SIGKILL);
   }
   session_.Stop();
   environment_.clear();
